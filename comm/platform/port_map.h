@@ -1,0 +1,53 @@
+// The port map: which "COM<n>" names exist on this machine and which device each opens.
+//
+// Virtual ports are entries named COM<n> (usually symlinks to a pseudo-terminal) in the ports
+// folder ($XDG_RUNTIME_DIR/dunel-desk/ports, or /tmp/dunel-desk-<uid>/ports without it).
+// Hardware ports follow a fixed rule so a number never moves: COM1-32 are ttyS0-31,
+// COM33-64 ttyUSB0-31, COM65-96 ttyACM0-31; only devices present in sysfs are listed, and
+// ttyS entries whose sysfs "type" is 0 (no UART behind them) are skipped. A virtual entry wins
+// over a hardware port with the same number.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace KestrinComm32::platform {
+
+struct PortEntry {
+    int number = 0;           // n of COM<n>
+    std::string name;         // "COM<n>"
+    std::string device;       // path that is opened, e.g. /dev/ttyUSB0 or the symlink
+    std::string description;  // e.g. a USB adapter's product name; may be empty
+    bool isVirtual = false;
+};
+
+struct PortMapRoots {
+    std::string portsDir;              // empty: the default ports folder
+    std::string sysClassTty = "/sys/class/tty";
+    std::string dev = "/dev";
+};
+
+class PortMap {
+public:
+    explicit PortMap(PortMapRoots roots = defaultRoots());
+
+    // All ports, in a stable order (ascending number). nullopt when the map cannot be read
+    // at all (neither the ports folder's parent nor sysfs is readable).
+    std::optional<std::vector<PortEntry>> list() const;
+
+    // The device to open for COM<number>, or nullopt when no such port exists.
+    std::optional<std::string> devicePath(int number) const;
+
+    // The default ports folder (not created).
+    static std::string defaultPortsDir();
+
+    // Process-wide roots used by PortMap{}; tests point them at a fake tree.
+    static PortMapRoots defaultRoots();
+    static void setDefaultRoots(PortMapRoots roots);
+
+private:
+    PortMapRoots roots_;
+};
+
+}  // namespace KestrinComm32::platform
