@@ -1,5 +1,6 @@
 #include <QApplication>
-#include <QWidget>
+
+#include "main_window.h"
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,8 +26,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Dunel Desk");
-    QWidget window;
-    window.setWindowTitle(QApplication::applicationName() + "V1.3.0");
+    TForm1 window;
     window.show();
     return app.exec();
 }
