@@ -22,6 +22,14 @@ QString displayText(const QString& text) {
 QtPrompter::QtPrompter(QWidget* window, TForm2* permissionDialog)
     : window_(window), dialog_(permissionDialog) {}
 
+void QtPrompter::setWindow(QWidget* window) {
+    window_ = window;
+}
+
+void QtPrompter::setPermissionDialog(TForm2* dialog) {
+    dialog_ = dialog;
+}
+
 QString QtPrompter::title() const {
     return window_ ? window_->windowTitle() : QApplication::applicationName();
 }

@@ -14,8 +14,8 @@ public:
     // Both may be set later (the main window is created before the dialog).
     explicit QtPrompter(QWidget* window = nullptr, TForm2* permissionDialog = nullptr);
 
-    void setWindow(QWidget* window) { window_ = window; }
-    void setPermissionDialog(TForm2* dialog) { dialog_ = dialog; }
+    void setWindow(QWidget* window);
+    void setPermissionDialog(TForm2* dialog);
 
     void message(const QString& text) override;
     bool confirm(const QString& text) override;
