@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <system_error>
-#include <filesystem>
 
 namespace KestrinComm32::platform {
 

@@ -30,7 +30,7 @@ struct PortEntry {
 };
 
 struct PortMapRoots {
-    std::string portsDir;              // empty: the default ports folder, evaluated per call
+    std::string portsDir;  // empty: the default ports folder, evaluated per call
     std::string sysClassTty = "/sys/class/tty";
     std::string dev = "/dev";
 };

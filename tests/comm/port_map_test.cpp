@@ -2,12 +2,12 @@
 #include "comm/platform/port_map.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -112,9 +112,9 @@ TEST(PortMap, HardwarePortsFollowTheFixedRule) {
         const char* name;
         int number;
         const char* device;
-    } expected[] = {{"COM1", 1, "/dev/ttyS0"},      {"COM32", 32, "/dev/ttyS31"},
-                    {"COM33", 33, "/dev/ttyUSB0"},  {"COM64", 64, "/dev/ttyUSB31"},
-                    {"COM65", 65, "/dev/ttyACM0"},  {"COM96", 96, "/dev/ttyACM31"}};
+    } expected[] = {{"COM1", 1, "/dev/ttyS0"},     {"COM32", 32, "/dev/ttyS31"},
+                    {"COM33", 33, "/dev/ttyUSB0"}, {"COM64", 64, "/dev/ttyUSB31"},
+                    {"COM65", 65, "/dev/ttyACM0"}, {"COM96", 96, "/dev/ttyACM31"}};
     for (const auto& row : expected) {
         SCOPED_TRACE(row.name);
         const PortEntry* e = find(*ports, row.name);
@@ -139,12 +139,12 @@ TEST(PortMap, DevRootIsInjectable) {
 
 TEST(PortMap, TtysOutsideTheRuleAreNotPorts) {
     FakeTree tree;
-    tree.addTty("ttyS32", "4");    // beyond ttyS0-31
-    tree.addTty("ttyUSB32");       // beyond ttyUSB0-31
+    tree.addTty("ttyS32", "4");  // beyond ttyS0-31
+    tree.addTty("ttyUSB32");     // beyond ttyUSB0-31
     tree.addTty("ttyACM32");
-    tree.addTty("ttyAMA0");        // another driver
+    tree.addTty("ttyAMA0");  // another driver
     tree.addTty("tty0");
-    tree.addTty("ttyS01", "4");    // not a kernel name
+    tree.addTty("ttyS01", "4");         // not a kernel name
     tree.addTtyWithoutDevice("ttyS5");  // no device in sysfs
     auto ports = PortMap(tree.roots()).list();
     ASSERT_TRUE(ports);
@@ -250,16 +250,16 @@ TEST_P(PortMapBadName, IsNotAPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PortMapBadName,
-                         ::testing::Values("COM0", "COM3x", "LPT1", "COM", "com3", "Com3",
-                                           "COM03", "COM-1", "COM+3", " COM3", "COM3 ",
-                                           "COM99999999999", "XCOM3", "COM3.lock"));
+                         ::testing::Values("COM0", "COM3x", "LPT1", "COM", "com3", "Com3", "COM03",
+                                           "COM-1", "COM+3", " COM3", "COM3 ", "COM99999999999",
+                                           "XCOM3", "COM3.lock"));
 
 TEST(PortMap, OrderIsAscendingNumberAcrossVirtualAndHardware) {
     FakeTree tree;
     tree.addVirtual("COM100");
     tree.addVirtual("COM10");
     tree.addVirtual("COM9");
-    tree.addTty("ttyUSB0");  // COM33
+    tree.addTty("ttyUSB0");     // COM33
     tree.addTty("ttyS1", "4");  // COM2
     tree.addVirtual("COM1");
     auto ports = PortMap(tree.roots()).list();
