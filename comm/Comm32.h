@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "comm/CommQueue.h"
 
@@ -216,9 +217,9 @@ public:
     bool DeviceGone() const { return FDeviceGone.load(std::memory_order_acquire); }
 
     // Alive flags of the worker threads (for diagnostics and tests).
-    bool ReaderAlive() const { return FReader.alive.load(std::memory_order_acquire); }
-    bool WriterAlive() const { return FWriter.alive.load(std::memory_order_acquire); }
-    bool TimerAlive() const { return FTimer.alive.load(std::memory_order_acquire); }
+    bool ReaderAlive() const { return FReader.alive(); }
+    bool WriterAlive() const { return FWriter.alive(); }
+    bool TimerAlive() const { return FTimer.alive(); }
     // Kernel thread id of the reader while it runs (0 otherwise), e.g. for its CPU time.
     int ReaderThreadId() const { return FReaderTid.load(std::memory_order_acquire); }
 
@@ -240,21 +241,29 @@ public:
     std::uint32_t RingRearmCount = 15;
 
 private:
+    // Run and alive flags of one thread start. A thread that does not stop in time keeps its
+    // own pair, so that a later Open cannot be confused by it.
+    struct ThreadFlags {
+        std::atomic<bool> run{true};
+        std::atomic<bool> alive{true};
+    };
     struct Worker {
         std::thread thread;
-        std::atomic<bool> run{false};
-        std::atomic<bool> alive{false};
+        std::shared_ptr<ThreadFlags> flags;
+        bool alive() const { return flags && flags->alive.load(std::memory_order_acquire); }
     };
 
-    void _ReadThread();
-    void _WriteThread();
-    void _TimerThread();
-    void _ApplyLineState();
-    void _ReleaseEvents();
-    void _JoinFinished(Worker& worker);
-    template <class Fn>
-    bool _StartThread(Worker& worker, Fn fn);
-
+    void _ReadThread(std::shared_ptr<platform::SerialPort> port, std::shared_ptr<ThreadFlags> flags,
+                     std::shared_ptr<platform::Event> stop,
+                     std::shared_ptr<platform::Event> writerWake);
+    void _WriteThread(std::shared_ptr<platform::SerialPort> port,
+                      std::shared_ptr<ThreadFlags> flags, std::shared_ptr<platform::Event> stop,
+                      std::shared_ptr<platform::Event> wake);
+    void _TimerThread(std::shared_ptr<ThreadFlags> flags, std::shared_ptr<platform::Event> stop);
+    bool _ReceiveAvailable(platform::SerialPort& port);
+    TErrorCode _OpenDevice();
+    TErrorCode _StartThreads();
+    TErrorCode _StopThreads();
     std::shared_ptr<platform::SerialPort> FPort;  // null while closed
     TCommDCB FDCB;
     TCommDCB FOpenDCB;  // the settings in force while active (read by the worker threads)
@@ -278,6 +287,7 @@ private:
     Worker FReader;
     Worker FWriter;
     Worker FTimer;
+    std::vector<Worker> FStuck;  // threads that outlived a Close; joined later
     std::atomic<int> FReaderTid{0};
 
     std::shared_ptr<platform::Event> FReaderStop;

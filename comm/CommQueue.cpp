@@ -31,7 +31,9 @@ TCommQueue::TCommQueue(std::int32_t size) {
     }
 }
 
-TCommQueue::~TCommQueue() { fSetBufSize(0); }
+TCommQueue::~TCommQueue() {
+    fSetBufSize(0);
+}
 
 void TCommQueue::fSetBufSize(std::int32_t size) {
     Clear();
@@ -68,9 +70,13 @@ std::int32_t TCommQueue::Space() const {
     return ringFree(w, r, FSize);
 }
 
-int TCommQueue::In(const std::uint8_t* byte) { return byte ? In(byte, 1) : 0; }
+int TCommQueue::In(const std::uint8_t* byte) {
+    return byte ? In(byte, 1) : 0;
+}
 
-int TCommQueue::Out(std::uint8_t* byte) { return byte ? Out(byte, 1) : 0; }
+int TCommQueue::Out(std::uint8_t* byte) {
+    return byte ? Out(byte, 1) : 0;
+}
 
 std::int32_t TCommQueue::In(const void* buffer, std::int32_t length) {
     if (!FBuffer || !buffer || length <= 0) return 0;
@@ -78,11 +84,13 @@ std::int32_t TCommQueue::In(const void* buffer, std::int32_t length) {
     const std::int32_t r = FReadIndex.load(std::memory_order_acquire);
     const std::int32_t n = std::min(length, ringFree(w, r, FSize));
     if (n <= 0) return 0;
-    const std::int32_t wrap = static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t{n} + w - FSize));
+    const std::int32_t wrap =
+        static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t{n} + w - FSize));
     const auto* src = static_cast<const std::uint8_t*>(buffer);
     std::memcpy(FBuffer + w, src, static_cast<std::size_t>(n - wrap));
     if (wrap > 0) std::memcpy(FBuffer, src + (n - wrap), static_cast<std::size_t>(wrap));
-    FWriteIndex.store(static_cast<std::int32_t>((std::int64_t{w} + n) % FSize), std::memory_order_release);
+    FWriteIndex.store(static_cast<std::int32_t>((std::int64_t{w} + n) % FSize),
+                      std::memory_order_release);
     return n;
 }
 
@@ -92,11 +100,13 @@ std::int32_t TCommQueue::Out(void* buffer, std::int32_t length) {
     const std::int32_t w = FWriteIndex.load(std::memory_order_acquire);
     const std::int32_t n = std::min(length, ringUsed(w, r, FSize));
     if (n <= 0) return 0;
-    const std::int32_t wrap = static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t{n} + r - FSize));
+    const std::int32_t wrap =
+        static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t{n} + r - FSize));
     auto* dst = static_cast<std::uint8_t*>(buffer);
     std::memcpy(dst, FBuffer + r, static_cast<std::size_t>(n - wrap));
     if (wrap > 0) std::memcpy(dst + (n - wrap), FBuffer, static_cast<std::size_t>(wrap));
-    FReadIndex.store(static_cast<std::int32_t>((std::int64_t{r} + n) % FSize), std::memory_order_release);
+    FReadIndex.store(static_cast<std::int32_t>((std::int64_t{r} + n) % FSize),
+                     std::memory_order_release);
     return n;
 }
 
@@ -106,7 +116,9 @@ TCommPackageQueue::TCommPackageQueue(std::int32_t slotCount, std::int32_t slotSi
     SetQueue(slotCount, slotSize);
 }
 
-TCommPackageQueue::~TCommPackageQueue() { fRemoveQueue(); }
+TCommPackageQueue::~TCommPackageQueue() {
+    fRemoveQueue();
+}
 
 void TCommPackageQueue::fRemoveQueue() {
     delete[] FBuffer;
@@ -146,7 +158,8 @@ int TCommPackageQueue::In(const void* slot) {
     const std::uint32_t r = FReadIndex.load(std::memory_order_acquire);
     if (ringFree(w, r, FCount) == 0) return 0;
     std::memcpy(FBuffer + std::size_t{w} * FSlotSize, slot, FSlotSize);
-    FWriteIndex.store(static_cast<std::uint32_t>((std::uint64_t{w} + 1) % FCount), std::memory_order_release);
+    FWriteIndex.store(static_cast<std::uint32_t>((std::uint64_t{w} + 1) % FCount),
+                      std::memory_order_release);
     return 1;
 }
 
@@ -156,7 +169,8 @@ int TCommPackageQueue::Out(void* slot) {
     const std::uint32_t w = FWriteIndex.load(std::memory_order_acquire);
     if (r == w) return 0;
     std::memcpy(slot, FBuffer + std::size_t{r} * FSlotSize, FSlotSize);
-    FReadIndex.store(static_cast<std::uint32_t>((std::uint64_t{r} + 1) % FCount), std::memory_order_release);
+    FReadIndex.store(static_cast<std::uint32_t>((std::uint64_t{r} + 1) % FCount),
+                     std::memory_order_release);
     return 1;
 }
 
@@ -165,7 +179,9 @@ int TCommPackageQueue::Read(void* slot, std::uint32_t index) const {
     const std::uint32_t r = FReadIndex.load(std::memory_order_relaxed);
     const std::uint32_t w = FWriteIndex.load(std::memory_order_acquire);
     if (index >= ringUsed(w, r, FCount)) return 0;
-    std::memcpy(slot, FBuffer + static_cast<std::size_t>((std::uint64_t{r} + index) % FCount) * FSlotSize, FSlotSize);
+    std::memcpy(slot,
+                FBuffer + static_cast<std::size_t>((std::uint64_t{r} + index) % FCount) * FSlotSize,
+                FSlotSize);
     return 1;
 }
 

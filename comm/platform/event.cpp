@@ -31,7 +31,9 @@ std::unique_ptr<Event> Event::create() {
     return std::unique_ptr<Event>(new Event(fd));
 }
 
-Event::~Event() { ::close(fd_); }
+Event::~Event() {
+    ::close(fd_);
+}
 
 void Event::set() {
     const std::uint64_t one = 1;

@@ -19,7 +19,7 @@ namespace KestrinComm32::platform {
 
 namespace {
 
-constexpr int kModemPollMs = 50;   // modem-line poll while the lines can only be polled
+constexpr int kModemPollMs = 50;  // modem-line poll while the lines can only be polled
 constexpr int kMaxDrainWaitMs = 100;
 
 template <class Fn>
@@ -31,7 +31,9 @@ auto retryIntr(Fn fn) {
     return rc;
 }
 
-bool isGoneErrno(int e) { return e == EIO || e == ENXIO || e == ENODEV; }
+bool isGoneErrno(int e) {
+    return e == EIO || e == ENXIO || e == ENODEV;
+}
 
 speed_t standardSpeed(std::uint32_t rate) {
     struct Entry {
@@ -178,8 +180,7 @@ private:
 };
 
 bool PosixSerialPort::applySettings(const LineSettings& s) {
-    if (s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2) ||
-        s.baudRate == 0)
+    if (s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2) || s.baudRate == 0)
         return false;
     termios t{};
     if (retryIntr([&] { return ::tcgetattr(fd_, &t); }) < 0) return false;
@@ -193,11 +194,20 @@ bool PosixSerialPort::applySettings(const LineSettings& s) {
     static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= sizes[s.dataBits - 5];
     switch (s.parity) {
-        case Parity::None: break;
-        case Parity::Odd: t.c_cflag |= PARENB | PARODD; break;
-        case Parity::Even: t.c_cflag |= PARENB; break;
-        case Parity::Mark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case Parity::Space: t.c_cflag |= PARENB | CMSPAR; break;
+        case Parity::None:
+            break;
+        case Parity::Odd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case Parity::Even:
+            t.c_cflag |= PARENB;
+            break;
+        case Parity::Mark:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case Parity::Space:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
     }
     if (s.parity != Parity::None && s.checkParity) t.c_iflag |= INPCK;
     if (s.stopBits == 2) t.c_cflag |= CSTOPB;

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 
-
 namespace KestrinComm32::platform {
 
 namespace {
