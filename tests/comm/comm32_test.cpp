@@ -422,12 +422,10 @@ TEST_F(Comm32Test, RingIsReportedOncePerRearmPeriod) {
 
 TEST_F(Comm32Test, IdleOpenPortCostsNoReaderCpu) {
     comm.Open();
-    const int tid = comm.ReaderThreadId();
     ASSERT_TRUE(eventually([&] { return comm.ReaderThreadId() != 0; }));
     const double before = commtest::threadCpuMs(comm.ReaderThreadId());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double used = commtest::threadCpuMs(comm.ReaderThreadId()) - before;
-    (void)tid;
     EXPECT_LT(used, 50.0);  // a spinning reader would use about 500 ms
 }
 
