@@ -395,6 +395,25 @@ TEST_F(Comm32Test, CtsOffWithholdsTheWriter) {
     EXPECT_TRUE(ctsAndDsrChange);
 }
 
+// Output held back by CTS is dropped by PurgeWrite and never reaches the line.
+TEST_F(Comm32Test, PurgeWriteDropsQueuedBytes) {
+    auto lines = std::make_shared<FakeModemLines>(0);
+    comm.fSetModemStatusSource(lines);
+    comm.fSetFCtrl(TComm32::FC_RTSCTS);
+    comm.Open();
+    const auto data = pattern(1000);
+    ASSERT_EQ(comm.Write(data.data(), 1000), 1000);
+    ASSERT_EQ(peerRead(256).size(), 256u);
+    ASSERT_TRUE(eventually([&] { return log.countWith(EV_TXEMPTY) > 0; }));
+    comm.PurgeWrite(true);
+    EXPECT_TRUE(comm.OutQueue()->Empty());
+    lines->set(MS_CTS_ON);
+    EXPECT_TRUE(eventually([&] { return comm.fGetModemStatus() == MS_CTS_ON; }));
+    EXPECT_TRUE(pty.readFor(200).empty());
+    EXPECT_EQ(comm.Write("ok", 2), 2);  // the port still sends
+    EXPECT_EQ(peerRead(2), bytes("ok"));
+}
+
 // Ring without carrier is reported once, then not again for 16 timer ticks. The test drives
 // the ticks itself; the timer thread's own period is set out of the way.
 TEST_F(Comm32Test, RingIsReportedOncePerRearmPeriod) {
