@@ -431,11 +431,12 @@ TEST_F(Comm32Test, RingIsReportedOncePerRearmPeriod) {
     EXPECT_EQ(ringTicks, (std::vector<int>{16, 32}));
 
     // With a carrier present a ring is not reported; the carrier change itself is.
-    lines->set(MS_RING_ON | MS_RLSD_ON);
+    // (The reader may see the carrier change first; either way it is notified.)
     log.clear();
+    lines->set(MS_RING_ON | MS_RLSD_ON);
     for (int tick = 0; tick < 20; ++tick) comm.fmsgCommTimer();
     EXPECT_EQ(log.countWith(EV_RING), 0);
-    EXPECT_GE(log.countWith(EV_RLSD), 1);
+    EXPECT_TRUE(eventually([&] { return log.countWith(EV_RLSD) >= 1; }));
     EXPECT_NE(comm.fGetModemStatus() & MS_RLSD_ON, 0u);
 }
 
