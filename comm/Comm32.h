@@ -264,6 +264,10 @@ private:
     TErrorCode _OpenDevice();
     TErrorCode _StartThreads();
     TErrorCode _StopThreads();
+    template <class Handler>
+    void _StoreHandler(std::shared_ptr<const Handler>& slot, Handler handler);
+    template <class Handler>
+    std::shared_ptr<const Handler> _LoadHandler(const std::shared_ptr<const Handler>& slot) const;
     std::shared_ptr<platform::SerialPort> FPort;  // null while closed
     TCommDCB FDCB;
     TCommDCB FOpenDCB;  // the settings in force while active (read by the worker threads)
