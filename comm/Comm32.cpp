@@ -276,6 +276,8 @@ void TComm32::Open() {
     }
     FActive.store(true, std::memory_order_release);
     FWriteDisabled.store(false);
+    // Bytes queued while the port was closed go out now rather than wait for the next Write.
+    if (!FOutQueue->Empty()) FWriterWake->set();
     if (auto status = FPort->modemStatus()) FModemStatus.store(*status);
     FDTRState = FDCB.fDtrControl != DTR_CONTROL_DISABLE;
     FRTSState = FDCB.fRtsControl != RTS_CONTROL_DISABLE;

@@ -272,13 +272,13 @@ TEST_F(Comm32Test, WriteDisabledRefusesWriteButNotCommand) {
     EXPECT_EQ(peerRead(3), bytes("abc"));
 }
 
-// Bytes queued while closed stay queued and go out, first and in order, with the first
-// wake-up of the writer after Open.
+// Bytes queued while closed go out as soon as the port opens, ahead of later writes.
 TEST_F(Comm32Test, WriteWhileClosedGoesOutAfterOpen) {
     EXPECT_EQ(comm.Write("early ", 6), 6);
     comm.Open();
+    EXPECT_EQ(peerRead(6), bytes("early "));
     EXPECT_EQ(comm.Write("late", 4), 4);
-    EXPECT_EQ(peerRead(10), bytes("early late"));
+    EXPECT_EQ(peerRead(4), bytes("late"));
 }
 
 TEST_F(Comm32Test, PurgeReadDropsReceivedBytes) {
