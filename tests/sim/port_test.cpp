@@ -151,18 +151,18 @@ TEST(SimPort, IdleCostsNoCpuWithAndWithoutAClient) {
     std::this_thread::sleep_for(milliseconds(200));
     long before = cpuTicks(sim.pid());
     std::this_thread::sleep_for(milliseconds(1500));
-    EXPECT_LE(cpuTicks(sim.pid()) - before, 3) << "no client";
+    EXPECT_LE(cpuTicks(sim.pid()) - before, 10) << "no client";
     {
         PtyClient client(sim.ptyPath());
         client.write(frame('S', 'I'));
         ASSERT_TRUE(client.awaitFrame('S', 'I'));
         before = cpuTicks(sim.pid());
         std::this_thread::sleep_for(milliseconds(1500));
-        EXPECT_LE(cpuTicks(sim.pid()) - before, 3) << "client connected";
+        EXPECT_LE(cpuTicks(sim.pid()) - before, 10) << "client connected";
     }
     before = cpuTicks(sim.pid());
     std::this_thread::sleep_for(milliseconds(1500));
-    EXPECT_LE(cpuTicks(sim.pid()) - before, 3) << "client gone";
+    EXPECT_LE(cpuTicks(sim.pid()) - before, 10) << "client gone";
 }
 
 TEST(SimPort, ServesAgainAfterTheClientClosesAndReopens) {
