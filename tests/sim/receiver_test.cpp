@@ -1,11 +1,12 @@
 // The receiver, its stream parser and its output scheduling as classes: no pty, time passed in.
+#include "sim/receiver.h"
+
 #include <gtest/gtest.h>
 
 #include "link/board_packet.h"
 #include "link/receiver_frame.h"
 #include "sim/console.h"
 #include "sim/output_scheduler.h"
-#include "sim/receiver.h"
 #include "sim/request_parser.h"
 
 namespace dunel::sim {
@@ -109,8 +110,8 @@ TEST(Receiver, GgaOnWholeSecondsUntilUnlogall) {
     SimOptions o;
     Recorder out;
     // UTC 12:34:56.250 when the log command comes.
-    const auto utc = std::chrono::system_clock::time_point{} + std::chrono::seconds(45296) +
-                     Millis(250);
+    const auto utc =
+        std::chrono::system_clock::time_point{} + std::chrono::seconds(45296) + Millis(250);
     TimePoint now = t0;
     Receiver r(o, out, [&] { return utc + (now - t0); });
     RequestParser p(98);
@@ -142,8 +143,8 @@ TEST(Receiver, LoaderPowersOnCountedFromTheFirstHandshake) {
     EXPECT_TRUE(out.replies.empty());
     feed(r, p, hs, t0 + Millis(1500));
     ASSERT_EQ(out.replies.size(), 1u);
-    EXPECT_EQ(out.replies[0].first, (Bytes{0x24, 0x24, 'V', 'S', 0x01, 98, 'V' ^ 'S' ^ 1 ^ 98,
-                                           0x0D, 0x0A}));
+    EXPECT_EQ(out.replies[0].first,
+              (Bytes{0x24, 0x24, 'V', 'S', 0x01, 98, 'V' ^ 'S' ^ 1 ^ 98, 0x0D, 0x0A}));
     // Long silence: the receiver booted; the next upgrade needs a new power-on.
     feed(r, p, hs, t0 + Millis(1500) + FirmwareLoader::kIdleAfter + Millis(1));
     EXPECT_EQ(out.replies.size(), 1u);
@@ -193,10 +194,10 @@ TEST(ConsoleLine, CommandsAndTheirVariants) {
 TEST(OutputScheduler, SplitDelayAndPaceTimeline) {
     OutputScheduler s(OutputOptions{Millis(100), Millis(80), false, 10000, 1});  // 1 ms a byte
     s.reply(Bytes(10, 0xAA), t0);
-    EXPECT_TRUE(s.due(t0 + Millis(100)).empty());     // delayed, and the first byte takes 1 ms
-    EXPECT_EQ(s.due(t0 + Millis(103)).size(), 3u);    // bytes completed by then
+    EXPECT_TRUE(s.due(t0 + Millis(100)).empty());   // delayed, and the first byte takes 1 ms
+    EXPECT_EQ(s.due(t0 + Millis(103)).size(), 3u);  // bytes completed by then
     s.written(3, t0 + Millis(103));
-    EXPECT_EQ(s.due(t0 + Millis(105)).size(), 2u);    // the first piece ends at 5 bytes
+    EXPECT_EQ(s.due(t0 + Millis(105)).size(), 2u);  // the first piece ends at 5 bytes
     s.written(2, t0 + Millis(105));
     ASSERT_TRUE(s.nextDeadline());
     EXPECT_EQ(*s.nextDeadline(), t0 + Millis(105 + 80 + 1));  // pause, then one byte time
