@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -62,6 +63,14 @@ bool PtyPort::open(std::string& error) {
     return true;
 }
 
+bool PtyPort::releaseExclusive() const {
+    const int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != EBUSY;
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+    return true;
+}
+
 PortRegistration::~PortRegistration() {
     remove();
 }
@@ -107,6 +116,19 @@ bool PortRegistration::create(const std::string& dir, const std::string& name,
     }
     error = "no free port number in " + dir;
     return false;
+}
+
+bool PortRegistration::retarget(const std::string& target, std::string& error) {
+    const std::string temp = linkPath_ + ".new." + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    if (::symlink(target.c_str(), temp.c_str()) != 0 ||
+        ::rename(temp.c_str(), linkPath_.c_str()) != 0) {
+        error = "cannot re-point " + linkPath_ + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    target_ = target;
+    return true;
 }
 
 void PortRegistration::remove() {

@@ -22,6 +22,11 @@ public:
     bool open(std::string& error);
 
     int master() const { return master_; }
+
+    // After the last program closed the slave: clears the exclusive-use flag it may have left
+    // (TIOCEXCL outlives the close while the master is open, and then every unprivileged open
+    // fails with EBUSY). False when the flag is set and cannot be cleared from here.
+    bool releaseExclusive() const;
     const std::string& slavePath() const { return slavePath_; }
 
 private:
@@ -41,6 +46,8 @@ public:
     // that name is replaced; a live one is an error); empty takes the first free from COM9 up.
     bool create(const std::string& dir, const std::string& name, const std::string& target,
                 std::string& error);
+    // Points the link to a new target (atomically, by renaming a fresh link over it).
+    bool retarget(const std::string& target, std::string& error);
     void remove();
 
     const std::string& name() const { return name_; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <random>
 
 #include "byte_log.h"
@@ -82,19 +83,20 @@ private:
 
 class Loop {
 public:
-    Loop(const SimOptions& o, PtyPort& pty, ByteLog& log)
+    Loop(const SimOptions& o, std::unique_ptr<PtyPort> pty, PortRegistration& port, ByteLog& log)
         : options_(o),
-          pty_(pty),
+          pty_(std::move(pty)),
+          port_(port),
           log_(log),
           out_(OutputOptions{Millis(o.replyDelayMs), Millis(o.splitMs), o.noise, o.pace,
                              o.seed + 1}),
           receiver_(o, out_),
           parser_(o.hardwareType()),
           pacer_(o.pace),
-          inotify_(pty.slavePath()) {}
+          inotify_(std::make_unique<Inotify>(pty_->slavePath())) {}
 
     void run(int signalFd) {
-        listening_ = slaveIsOpen(pty_.master());
+        listening_ = slaveIsOpen(pty_->master());
         for (;;) {
             const TimePoint now = Clock::now();
             process(now);
@@ -128,7 +130,7 @@ private:
                 out_.written(due.size(), now);
                 continue;
             }
-            const ssize_t n = ::write(pty_.master(), due.data(), due.size());
+            const ssize_t n = ::write(pty_->master(), due.data(), due.size());
             if (n > 0) {
                 log_.bytes("tx", due.first(static_cast<std::size_t>(n)), now);
                 out_.written(static_cast<std::size_t>(n), now);
@@ -146,7 +148,7 @@ private:
     void readInput(TimePoint now) {
         std::uint8_t buf[4096];
         for (;;) {
-            const ssize_t n = ::read(pty_.master(), buf, sizeof buf);
+            const ssize_t n = ::read(pty_->master(), buf, sizeof buf);
             if (n > 0) {
                 const std::span<const std::uint8_t> data(buf, static_cast<std::size_t>(n));
                 log_.bytes("rx", data, now);
@@ -165,6 +167,22 @@ private:
         if (on == listening_) return;
         listening_ = on;
         log_.note(on ? "port opened" : "port closed", now);
+        if (!on && !pty_->releaseExclusive()) renewPty(now);
+    }
+
+    // The last program left the pty in exclusive use and we may not clear that: a new pty takes
+    // over, and the port link is pointed at it (the printed pty path is then out of date).
+    void renewPty(TimePoint now) {
+        auto fresh = std::make_unique<PtyPort>();
+        std::string error;
+        if (!fresh->open(error) || !port_.retarget(fresh->slavePath(), error)) {
+            log_.note("pty left in exclusive use; " + error, now);
+            std::fprintf(stderr, "dunel-sim: %s\n", error.c_str());
+            return;
+        }
+        log_.note("pty left in exclusive use; " + port_.name() + " now " + fresh->slavePath(), now);
+        pty_ = std::move(fresh);
+        inotify_ = std::make_unique<Inotify>(pty_->slavePath());
     }
 
     // Waits for input, room to write, a signal or the next deadline. False on a signal.
@@ -182,9 +200,10 @@ private:
 
         pollfd fds[2] = {{signalFd, POLLIN, 0}, {-1, 0, 0}};
         if (listening_) {
-            fds[1] = {pty_.master(), static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0};
+            fds[1] = {pty_->master(), static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)),
+                      0};
         } else {
-            fds[1] = {inotify_.fd(), POLLIN, 0};
+            fds[1] = {inotify_->fd(), POLLIN, 0};
         }
         timespec ts{};
         timespec* timeout = nullptr;
@@ -209,20 +228,21 @@ private:
             if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) readInput(after);
             if (fds[1].revents & (POLLHUP | POLLERR)) setListening(false, after);
         } else {
-            inotify_.drain();
-            if (slaveIsOpen(pty_.master())) setListening(true, after);
+            inotify_->drain();
+            if (slaveIsOpen(pty_->master())) setListening(true, after);
         }
         return true;
     }
 
     const SimOptions& options_;
-    PtyPort& pty_;
+    std::unique_ptr<PtyPort> pty_;
+    PortRegistration& port_;
     ByteLog& log_;
     OutputScheduler out_;
     Receiver receiver_;
     RequestParser parser_;
     InputPacer pacer_;
-    Inotify inotify_;
+    std::unique_ptr<Inotify> inotify_;
     std::deque<Pending> pending_;
     bool listening_ = false;
     bool writeBlocked_ = false;
@@ -245,21 +265,22 @@ int runSimulator(SimOptions options) {
         return 1;
     }
     std::string error;
-    PtyPort pty;
-    if (!pty.open(error)) {
+    auto pty = std::make_unique<PtyPort>();
+    if (!pty->open(error)) {
         std::fprintf(stderr, "dunel-sim: %s\n", error.c_str());
         return 1;
     }
     PortRegistration port;
     const std::string dir = options.portsDir.empty() ? defaultPortsDir() : options.portsDir;
-    if (!port.create(dir, options.port, pty.slavePath(), error)) {
+    if (!port.create(dir, options.port, pty->slavePath(), error)) {
         std::fprintf(stderr, "dunel-sim: %s\n", error.c_str());
         return 1;
     }
-    log.note(port.name() + " " + pty.slavePath() + " -> " + port.linkPath(), start);
+    log.note(port.name() + " " + pty->slavePath() + " -> " + port.linkPath(), start);
 
-    Loop loop(options, pty, log);
-    std::printf("%s %s\n", port.name().c_str(), pty.slavePath().c_str());
+    const std::string portLine = port.name() + " " + pty->slavePath() + "\n";
+    Loop loop(options, std::move(pty), port, log);
+    std::fputs(portLine.c_str(), stdout);
     std::fflush(stdout);
     loop.run(signals.fd());
     return 0;

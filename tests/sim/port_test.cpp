@@ -1,6 +1,8 @@
 // dunel-sim's command line, port line and port registration, as other tests and people use it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +199,45 @@ TEST(SimPort, ServesAgainAfterTheClientClosesAndReopens) {
         EXPECT_TRUE(client.awaitFrame('F', 'J')) << "round " << round;
     }
 }
+
+// A program that opened the port in exclusive use (TIOCEXCL) and closed it must not lock out
+// the next one: while the pty's master stays open the flag would outlive the close, and every
+// open without CAP_SYS_ADMIN would fail with EBUSY.
+class SimPortExclusive : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SimPortExclusive, TheNextProgramCanOpenThePortAfterAnExclusiveOne) {
+    const auto unprivileged = withoutSysAdmin();
+    if (unprivileged.empty()) GTEST_SKIP() << "setpriv is not installed";
+    const bool simUnprivileged = GetParam();
+    SimProcess sim({}, {}, true, simUnprivileged ? unprivileged : std::vector<std::string>{});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const std::string link = sim.portsDir() + "/" + sim.portName();
+    {
+        PtyClient first(link);
+        ASSERT_TRUE(first.isOpen());
+        ASSERT_EQ(::ioctl(first.fd(), TIOCEXCL), 0);
+        first.write(frame('S', 'I'));
+        ASSERT_TRUE(first.awaitFrame('S', 'I'));
+    }
+    std::vector<std::string> open = unprivileged;
+    open.insert(open.end(), {"/bin/sh", "-c", "exec 3<>\"$0\"", link});
+    bool opened = false;
+    for (int attempt = 0; attempt < 50 && !opened; ++attempt) {
+        opened = runCommand(open) == 0;
+        if (!opened) std::this_thread::sleep_for(milliseconds(100));
+    }
+    EXPECT_TRUE(opened) << "an unprivileged open of " << link << " still fails";
+    PtyClient second(link);
+    ASSERT_TRUE(second.isOpen());
+    second.write(frame('F', 'J'));
+    EXPECT_TRUE(second.awaitFrame('F', 'J'));
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
+    EXPECT_FALSE(fs::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(SimPrivilege, SimPortExclusive, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "SimWithoutSysAdmin" : "SimAsStarted";
+});
 
 }  // namespace
 }  // namespace dunel::sim::test

@@ -29,14 +29,16 @@ struct Spawned {
     int errFd = -1;
 };
 
-Spawned spawnSim(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+Spawned spawnSim(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 const std::vector<std::string>& wrapper = {}) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-    std::vector<std::string> argStrings{DUNEL_SIM_PATH};
+    std::vector<std::string> argStrings = wrapper;
+    argStrings.push_back(DUNEL_SIM_PATH);
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
@@ -55,7 +57,7 @@ Spawned spawnSim(const std::vector<std::string>& args, const std::vector<std::st
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
     Spawned s;
-    const int rc = ::posix_spawn(&s.pid, DUNEL_SIM_PATH, &fa, nullptr, argv.data(), envp.data());
+    const int rc = ::posix_spawnp(&s.pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     ::close(err[1]);
@@ -129,13 +131,30 @@ RunResult runSimToEnd(const std::vector<std::string>& args) {
     return r;
 }
 
+int runCommand(const std::vector<std::string>& command) {
+    std::vector<std::string> strings = command;
+    std::vector<char*> argv;
+    for (auto& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return waitExit(pid, milliseconds(10000));
+}
+
+std::vector<std::string> withoutSysAdmin() {
+    for (const char* path : {"/usr/bin/setpriv", "/bin/setpriv"})
+        if (::access(path, X_OK) == 0)
+            return {path, "--inh-caps=-sys_admin", "--bounding-set=-sys_admin", "--"};
+    return {};
+}
+
 SimProcess::SimProcess(std::vector<std::string> args, std::vector<std::string> env,
-                       bool withPortsDir) {
+                       bool withPortsDir, std::vector<std::string> wrapper) {
     if (withPortsDir) {
         args.insert(args.begin(), portsDir());
         args.insert(args.begin(), "--ports-dir");
     }
-    Spawned s = spawnSim(args, env);
+    Spawned s = spawnSim(args, env, wrapper);
     if (s.pid < 0) {
         error_ = "cannot start " DUNEL_SIM_PATH;
         return;

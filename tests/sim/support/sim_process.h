@@ -42,13 +42,21 @@ struct RunResult {
 // Runs dunel-sim with the arguments to its end (for --help and bad options).
 RunResult runSimToEnd(const std::vector<std::string>& args);
 
+// Runs a command to its end; its exit code, or -1 when it could not start.
+int runCommand(const std::vector<std::string>& argv);
+
+// The command prefix that runs a program without CAP_SYS_ADMIN, as an ordinary user is; empty
+// when setpriv is not there.
+std::vector<std::string> withoutSysAdmin();
+
 class SimProcess {
 public:
     // Starts dunel-sim with "--ports-dir <temp>/ports" and the arguments, and reads its port
     // line. `env` entries "NAME=value" are added to the environment; withPortsDir false leaves
-    // the ports folder to the simulator's default.
+    // the ports folder to the simulator's default; `wrapper` is a command that runs it (such as
+    // setpriv with its options).
     explicit SimProcess(std::vector<std::string> args, std::vector<std::string> env = {},
-                        bool withPortsDir = true);
+                        bool withPortsDir = true, std::vector<std::string> wrapper = {});
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -86,6 +94,7 @@ public:
     PtyClient& operator=(const PtyClient&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     void close();
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view text);
