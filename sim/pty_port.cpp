@@ -26,6 +26,20 @@ bool isDanglingLink(const std::string& path) {
            ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// The default folder under /tmp lives in a directory anyone could have made first: it must be
+// ours and not a symlink, and it is made private.
+bool checkSharedBase(const std::string& dir, std::string& error) {
+    const std::string base = "/tmp/dunel-desk-" + std::to_string(::getuid());
+    if (dir != base + "/ports") return true;
+    struct stat st {};
+    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        error = base + " is not a folder of this user; remove it or use --ports-dir";
+        return false;
+    }
+    ::chmod(base.c_str(), 0700);
+    return true;
+}
+
 }  // namespace
 
 std::string defaultPortsDir() {
@@ -83,6 +97,7 @@ bool PortRegistration::create(const std::string& dir, const std::string& name,
         error = "cannot create the ports folder " + dir + ": " + ec.message();
         return false;
     }
+    if (!checkSharedBase(dir, error)) return false;
     // 0 when the link was made, else the errno of symlink().
     auto tryName = [&](const std::string& candidate) -> int {
         const std::string path = dir + "/" + candidate;
