@@ -5,7 +5,6 @@
 #include <charconv>
 #include <functional>
 #include <map>
-#include <sstream>
 
 namespace dunel::sim {
 namespace {
@@ -195,15 +194,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         {"--loader-error-block", intSetter(o.loaderErrorBlock, 1, 1000000)},
         {"--no-reply",
          [&](const std::string& v) {
-             std::stringstream ss(v);
-             std::string code;
-             bool any = false;
-             while (std::getline(ss, code, ',')) {
+             // A comma list; every item must be a known code (so "SI," is refused).
+             std::size_t from = 0;
+             for (;;) {
+                 const std::size_t comma = v.find(',', from);
+                 const std::string code = v.substr(from, comma - from);
                  if (!isReplyCode(code)) return false;
                  o.noReply.push_back(code);
-                 any = true;
+                 if (comma == std::string::npos) return true;
+                 from = comma + 1;
              }
-             return any;
          }},
         {"--reply-delay-ms", intSetter(o.replyDelayMs, 0, 600000)},
         {"--split-ms", intSetter(o.splitMs, 0, 600000)},
