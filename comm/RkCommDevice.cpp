@@ -123,8 +123,11 @@ TRkCustomCommDevice::~TRkCustomCommDevice() {
         comm_->Close();
     } catch (...) {
     }
-    // Members go in reverse order: the frame settings, the framer (which puts _EvComm back
-    // into the closed driver and stops its timer thread), then the driver.
+    // The framer's timer thread may still be inside a package notification: destroying the
+    // framer joins it, before the poster and the handlers below it are destroyed.
+    frameSettings_.reset();
+    package_.reset();
+    comm_.reset();
 }
 
 // --- event hand-over -----------------------------------------------------------------------------
