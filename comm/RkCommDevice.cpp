@@ -463,13 +463,17 @@ void TRkCustomCommDevice::fSetSyncEvents(bool v) {
 int TRkCustomCommDevice::fGetInBufSize() const {
     return comm_->InQueue()->fGetBufSize();
 }
+// Resizing frees the ring that the reader (writer) thread fills (drains), so an open port is
+// closed first, like the other settings that its threads depend on.
 void TRkCustomCommDevice::fSetInBufSize(int v) {
+    comm_->Close();
     comm_->InQueue()->fSetBufSize(v);
 }
 int TRkCustomCommDevice::fGetOutBufSize() const {
     return comm_->OutQueue()->fGetBufSize();
 }
 void TRkCustomCommDevice::fSetOutBufSize(int v) {
+    comm_->Close();
     comm_->OutQueue()->fSetBufSize(v);
 }
 

@@ -269,6 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"FlowControl", [](auto& d) { d.setFlowControl(fcRtsCts); }, true},
                       CloseCase{"HwInSize", [](auto& d) { d.setHwInSize(2000); }, true},
                       CloseCase{"HwOutSize", [](auto& d) { d.setHwOutSize(2000); }, true},
+                      CloseCase{"InBufSize", [](auto& d) { d.setInBufSize(4096); }, true},
+                      CloseCase{"OutBufSize", [](auto& d) { d.setOutBufSize(4096); }, true},
                       CloseCase{"AutoAnswer", [](auto& d) { d.setAutoAnswer(2); }, false},
                       CloseCase{"PackageInterval", [](auto& d) { d.setPackageInterval(60); },
                                 false},
