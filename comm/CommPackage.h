@@ -120,6 +120,12 @@ public:
 
     TComm32* Port() const { return port_; }
 
+    // Hold off the receive side (decoder/gatherer, which read the port's input byte queue) or
+    // the transmit step (which fills the port's output byte queue) while the owner resizes
+    // that byte queue; the framer reads it even while the port is closed.
+    std::unique_lock<std::mutex> LockReceive() { return std::unique_lock(rxMutex_); }
+    std::unique_lock<std::mutex> LockTransmit() { return std::unique_lock(txMutex_); }
+
     // Packets waiting in the input (output) packet queue.
     unsigned InPackageCount() const { return inQueue_->Count(); }
     unsigned OutPackageCount() const { return outQueue_->Count(); }

@@ -464,9 +464,11 @@ int TRkCustomCommDevice::fGetInBufSize() const {
     return comm_->InQueue()->fGetBufSize();
 }
 // Resizing frees the ring that the reader (writer) thread fills (drains), so an open port is
-// closed first, like the other settings that its threads depend on.
+// closed first, like the other settings that its threads depend on; the framer, which keeps
+// using the rings while the port is closed, is held off meanwhile.
 void TRkCustomCommDevice::fSetInBufSize(int v) {
     comm_->Close();
+    const auto framerHeldOff = package_->LockReceive();
     comm_->InQueue()->fSetBufSize(v);
 }
 int TRkCustomCommDevice::fGetOutBufSize() const {
@@ -474,6 +476,7 @@ int TRkCustomCommDevice::fGetOutBufSize() const {
 }
 void TRkCustomCommDevice::fSetOutBufSize(int v) {
     comm_->Close();
+    const auto framerHeldOff = package_->LockTransmit();
     comm_->OutQueue()->fSetBufSize(v);
 }
 
