@@ -98,6 +98,16 @@ void nameThisThread(const char* name) {
     pthread_setname_np(pthread_self(), name);
 }
 
+// Calls a handler when one is set; exceptions it throws never leave the driver.
+template <class Handler, class... Args>
+void callQuietly(const std::shared_ptr<const Handler>& handler, Args... args) {
+    if (!handler) return;
+    try {
+        (*handler)(args...);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 // --- construction -----------------------------------------------------------------------------
@@ -132,77 +142,61 @@ void TComm32::fSetModemStatusSource(std::shared_ptr<platform::ModemStatusSource>
 }
 
 // --- callbacks --------------------------------------------------------------------------------
+//
+// A callback is held as a shared pointer: a notification copies the pointer under the lock and
+// calls outside it, so a handler replaced meanwhile finishes with the old target.
+
+template <class Handler>
+void TComm32::_StoreHandler(std::shared_ptr<const Handler>& slot, Handler handler) {
+    auto p = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
+    std::lock_guard lock(FCallbackLock);
+    slot = std::move(p);
+}
+
+template <class Handler>
+std::shared_ptr<const Handler> TComm32::_LoadHandler(
+    const std::shared_ptr<const Handler>& slot) const {
+    std::lock_guard lock(FCallbackLock);
+    return slot;
+}
 
 void TComm32::fSetOnCommNotify(TCommNotifyEvent handler) {
-    auto p = handler ? std::make_shared<const TCommNotifyEvent>(std::move(handler)) : nullptr;
-    std::lock_guard lock(FCallbackLock);
-    FOnCommNotify = std::move(p);
+    _StoreHandler(FOnCommNotify, std::move(handler));
 }
 
 TCommNotifyEvent TComm32::fGetOnCommNotify() const {
-    std::lock_guard lock(FCallbackLock);
-    return FOnCommNotify ? *FOnCommNotify : TCommNotifyEvent{};
+    auto p = _LoadHandler(FOnCommNotify);
+    return p ? *p : TCommNotifyEvent{};
 }
 
 void TComm32::fSetAfterOpen(TCommEvent handler) {
-    auto p = handler ? std::make_shared<const TCommEvent>(std::move(handler)) : nullptr;
-    std::lock_guard lock(FCallbackLock);
-    FAfterOpen = std::move(p);
+    _StoreHandler(FAfterOpen, std::move(handler));
 }
 
 TCommEvent TComm32::fGetAfterOpen() const {
-    std::lock_guard lock(FCallbackLock);
-    return FAfterOpen ? *FAfterOpen : TCommEvent{};
+    auto p = _LoadHandler(FAfterOpen);
+    return p ? *p : TCommEvent{};
 }
 
 void TComm32::fSetBeforeClose(TCommEvent handler) {
-    auto p = handler ? std::make_shared<const TCommEvent>(std::move(handler)) : nullptr;
-    std::lock_guard lock(FCallbackLock);
-    FBeforeClose = std::move(p);
+    _StoreHandler(FBeforeClose, std::move(handler));
 }
 
 TCommEvent TComm32::fGetBeforeClose() const {
-    std::lock_guard lock(FCallbackLock);
-    return FBeforeClose ? *FBeforeClose : TCommEvent{};
+    auto p = _LoadHandler(FBeforeClose);
+    return p ? *p : TCommEvent{};
 }
 
 void TComm32::CommNotify(int notifyType) {
-    std::shared_ptr<const TCommNotifyEvent> handler;
-    {
-        std::lock_guard lock(FCallbackLock);
-        handler = FOnCommNotify;
-    }
-    if (!handler) return;
-    try {
-        (*handler)(this, notifyType);
-    } catch (...) {
-    }
+    callQuietly(_LoadHandler(FOnCommNotify), this, notifyType);
 }
 
 void TComm32::CommAfterOpen() {
-    std::shared_ptr<const TCommEvent> handler;
-    {
-        std::lock_guard lock(FCallbackLock);
-        handler = FAfterOpen;
-    }
-    if (!handler) return;
-    try {
-        (*handler)(this);
-    } catch (...) {
-    }
+    callQuietly(_LoadHandler(FAfterOpen), this);
 }
 
 void TComm32::CommBeforeClose() {
-    std::shared_ptr<const TCommEvent> handler;
-    {
-        std::lock_guard lock(FCallbackLock);
-        handler = FBeforeClose;
-    }
-    if (!handler) return;
-    try {
-        (*handler)(this);
-    } catch (...) {
-    }
+    callQuietly(_LoadHandler(FBeforeClose), this);
 }
 
 // --- open and close ---------------------------------------------------------------------------

@@ -11,6 +11,12 @@
 // A device that disappears while open (adapter unplugged, pty peer closed) ends the reader:
 // DeviceGone() turns true and the notification callback receives EV_ERR once. Close works as
 // usual afterwards.
+//
+// On POSIX: 1.5 stop bits are sent as 2 (termios knows only 1 and 2); HwInSize/HwOutSize are
+// advisory (the kernel sizes tty buffers itself); the worker threads run on the default
+// stack; the reader asks for a higher priority (nice -10), which needs the privilege and is
+// skipped silently without it. Line errors (parity, framing, overrun) are not reported as
+// EV_ERR; EV_ERR means the device is gone.
 #pragma once
 
 #include <atomic>
@@ -144,7 +150,8 @@ public:
     static constexpr TFlowControl FC_TRANXONXOFF = 5;
     static constexpr TFlowControl FC_RTSCTSXONXOFF = 6;
 
-    // Reader event mask and the releasing mask.
+    // The events the reader waits for: every notification bit except EV_BREAK and EV_RING
+    // (ring is the timer's).
     static constexpr int ReaderEventMask = 0x4BF;
 
     TComm32();
@@ -264,6 +271,10 @@ private:
     TErrorCode _OpenDevice();
     TErrorCode _StartThreads();
     TErrorCode _StopThreads();
+    template <class Handler>
+    void _StoreHandler(std::shared_ptr<const Handler>& slot, Handler handler);
+    template <class Handler>
+    std::shared_ptr<const Handler> _LoadHandler(const std::shared_ptr<const Handler>& slot) const;
     std::shared_ptr<platform::SerialPort> FPort;  // null while closed
     TCommDCB FDCB;
     TCommDCB FOpenDCB;  // the settings in force while active (read by the worker threads)

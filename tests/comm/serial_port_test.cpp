@@ -175,7 +175,7 @@ TEST(SerialPort, WaitReportsReceivedBytesAndTransmitterEmpty) {
     LineEvent ev = port->waitEvent(*stop);
     ASSERT_EQ(ev.kind, LineEvent::Kind::Events);
     EXPECT_EQ(ev.events, EV_RXCHAR);
-    EXPECT_EQ(port->bytesAvailable(), 3);
+    EXPECT_TRUE(commtest::eventually([&] { return port->bytesAvailable() == 3; }));
     char buffer[8];
     const IoResult r = port->read(buffer, sizeof buffer);
     EXPECT_EQ(r.status, IoStatus::Ok);
