@@ -276,6 +276,8 @@ void TComm32::Open() {
     }
     FActive.store(true, std::memory_order_release);
     FWriteDisabled.store(false);
+    // Bytes queued while the port was closed go out now rather than wait for the next Write.
+    if (!FOutQueue->Empty()) FWriterWake->set();
     if (auto status = FPort->modemStatus()) FModemStatus.store(*status);
     FDTRState = FDCB.fDtrControl != DTR_CONTROL_DISABLE;
     FRTSState = FDCB.fRtsControl != RTS_CONTROL_DISABLE;
@@ -289,23 +291,28 @@ TErrorCode TComm32::_StopThreads() {
     if (FPort) FPort->setEventMask(EV_RXFLAG);  // releases the reader's wait
     for (const auto& e : {FReaderStop, FWriterStop, FTimerStop})
         if (e) e->set();
+
+    // A handler may close the port from a worker thread (the reader or the timer); that thread
+    // ends when its handler returns and is not waited for.
+    const std::thread::id self = std::this_thread::get_id();
+    auto running = [self](const Worker& w) { return w.alive() && w.thread.get_id() != self; };
     for (int i = 0; i < kCloseWaitSteps; ++i) {
-        if (!FReader.alive() && !FWriter.alive() && !FTimer.alive()) break;
+        if (!running(FReader) && !running(FWriter) && !running(FTimer)) break;
         std::this_thread::sleep_for(kCloseWaitStep);
     }
     TErrorCode code = 0;
-    if (FReader.alive() || FTimer.alive()) code = 13;
-    if (FWriter.alive()) code = 14;
+    if (running(FReader) || running(FTimer)) code = 13;
+    if (running(FWriter)) code = 14;
 
     // A thread still running keeps its own flags and shared objects; it is joined once it
     // has ended (at a later Close, or in the destructor).
     for (Worker* w : {&FReader, &FWriter, &FTimer}) {
-        if (w->thread.joinable()) {
-            if (w->alive())
-                FStuck.push_back(std::move(*w));
-            else
-                w->thread.join();
-        }
+        if (w->thread.get_id() == self)
+            w->thread.detach();
+        else if (w->alive())
+            FStuck.push_back(std::move(*w));
+        else if (w->thread.joinable())
+            w->thread.join();
         *w = Worker{};
     }
     std::erase_if(FStuck, [](Worker& w) {
@@ -360,7 +367,7 @@ void TComm32::_ReadThread(std::shared_ptr<platform::SerialPort> port,
                           std::shared_ptr<platform::Event> writerWake) {
     nameThisThread("comm-reader");
     const int tid = static_cast<int>(::gettid());
-    FReaderTid.store(tid);
+    flags->tid.store(tid);
     // The reader should win over the other threads; without the privilege this is a no-op.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), -10);
 
@@ -392,7 +399,7 @@ void TComm32::_ReadThread(std::shared_ptr<platform::SerialPort> port,
             CommNotify(bits);
         }
     }
-    FReaderTid.store(0);
+    flags->tid.store(0);
     flags->alive.store(false, std::memory_order_release);
 }
 

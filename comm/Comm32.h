@@ -228,7 +228,7 @@ public:
     bool WriterAlive() const { return FWriter.alive(); }
     bool TimerAlive() const { return FTimer.alive(); }
     // Kernel thread id of the reader while it runs (0 otherwise), e.g. for its CPU time.
-    int ReaderThreadId() const { return FReaderTid.load(std::memory_order_acquire); }
+    int ReaderThreadId() const { return FReader.flags ? FReader.flags->tid.load() : 0; }
 
     // Callbacks. They may be replaced at any time; a notification already running finishes
     // with the callback it started with. Exceptions thrown by them are swallowed.
@@ -249,10 +249,12 @@ public:
 
 private:
     // Run and alive flags of one thread start. A thread that does not stop in time keeps its
-    // own pair, so that a later Open cannot be confused by it.
+    // own pair, so that a later Open cannot be confused by it; after its loop a thread touches
+    // nothing but these flags.
     struct ThreadFlags {
         std::atomic<bool> run{true};
         std::atomic<bool> alive{true};
+        std::atomic<int> tid{0};  // kernel thread id while the thread runs
     };
     struct Worker {
         std::thread thread;
@@ -299,7 +301,6 @@ private:
     Worker FWriter;
     Worker FTimer;
     std::vector<Worker> FStuck;  // threads that outlived a Close; joined later
-    std::atomic<int> FReaderTid{0};
 
     std::shared_ptr<platform::Event> FReaderStop;
     std::shared_ptr<platform::Event> FWriterStop;

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -271,13 +272,13 @@ TEST_F(Comm32Test, WriteDisabledRefusesWriteButNotCommand) {
     EXPECT_EQ(peerRead(3), bytes("abc"));
 }
 
-// Bytes queued while closed stay queued and go out, first and in order, with the first
-// wake-up of the writer after Open.
+// Bytes queued while closed go out as soon as the port opens, ahead of later writes.
 TEST_F(Comm32Test, WriteWhileClosedGoesOutAfterOpen) {
     EXPECT_EQ(comm.Write("early ", 6), 6);
     comm.Open();
+    EXPECT_EQ(peerRead(6), bytes("early "));
     EXPECT_EQ(comm.Write("late", 4), 4);
-    EXPECT_EQ(peerRead(10), bytes("early late"));
+    EXPECT_EQ(peerRead(4), bytes("late"));
 }
 
 TEST_F(Comm32Test, PurgeReadDropsReceivedBytes) {
@@ -505,6 +506,30 @@ TEST_F(Comm32Test, ReaderThatDoesNotStopRaisesCode13) {
     }
     cv.notify_all();
     // Once the reader has let go of the device, the port opens again.
+    EXPECT_TRUE(eventually([&] { return openError() == 0; }));
+}
+
+// A handler may close the port from the reader thread itself (for example on EV_ERR).
+TEST_F(Comm32Test, HandlerOnTheReaderMayClose) {
+    std::atomic<int> closeError{-1};
+    const auto caller = std::this_thread::get_id();
+    CallbackGuard guard(comm);
+    comm.fSetOnCommNotify([&](TComm32* c, int bits) {
+        if (std::this_thread::get_id() == caller || !(bits & EV_RXCHAR)) return;
+        try {
+            c->Close();
+            closeError = 0;
+        } catch (const EComm32Error& e) {
+            closeError = e.ErrorCode();
+        }
+    });
+    comm.Open();
+    pty.write("bye");
+    ASSERT_TRUE(eventually([&] { return closeError.load() >= 0; }));
+    EXPECT_EQ(closeError.load(), 0);
+    EXPECT_FALSE(comm.fGetActive());
+    // The reader lets go of the device once its handler has returned.
+    comm.fSetOnCommNotify(nullptr);
     EXPECT_TRUE(eventually([&] { return openError() == 0; }));
 }
 
