@@ -51,11 +51,34 @@ std::size_t encodeInto(std::uint8_t* out, const std::uint8_t* data, std::size_t 
 
 }  // namespace
 
-// The object the port calls. The framer detaches it (under its lock) in the destructor, so a
-// notification that the port started just before can never reach a destroyed framer.
+// The object the port calls. The destructor detaches it and waits for the calls in progress,
+// so a notification that the port started just before can never reach a destroyed framer.
+// No lock is held during a call: a handler may close the port from the reader thread, and
+// that close notifies through here again on the same thread.
 struct TCommPackage::Hook {
     std::mutex lock;
+    std::condition_variable idle;
     TCommPackage* owner = nullptr;
+    int calls = 0;
+
+    void call(TComm32* sender, int notifyType) {
+        TCommPackage* target;
+        {
+            std::lock_guard l(lock);
+            target = owner;
+            if (!target) return;
+            ++calls;
+        }
+        target->fNewCommNotify(sender, notifyType);
+        std::lock_guard l(lock);
+        if (--calls == 0) idle.notify_all();
+    }
+
+    void detach() {
+        std::unique_lock l(lock);
+        owner = nullptr;
+        idle.wait(l, [this] { return calls == 0; });
+    }
 };
 
 // --- construction ------------------------------------------------------------------------------
@@ -72,20 +95,14 @@ TCommPackage::TCommPackage(TComm32* port) : port_(port) {
     hook_->owner = this;
     if (port_) {
         savedCallback_ = port_->fGetOnCommNotify();
-        port_->fSetOnCommNotify([hook = hook_](TComm32* sender, int notifyType) {
-            std::lock_guard lock(hook->lock);
-            if (hook->owner) hook->owner->fNewCommNotify(sender, notifyType);
-        });
+        port_->fSetOnCommNotify(
+            [hook = hook_](TComm32* sender, int notifyType) { hook->call(sender, notifyType); });
     }
 }
 
 TCommPackage::~TCommPackage() {
     if (port_) port_->fSetOnCommNotify(savedCallback_);
-    {
-        // Waits for a notification in progress; later ones find no owner.
-        std::lock_guard lock(hook_->lock);
-        hook_->owner = nullptr;
-    }
+    hook_->detach();  // waits for notifications in progress; later ones find no owner
     timerRun_.store(false);
     _SignalWake();
     if (timerThread_.joinable()) timerThread_.join();

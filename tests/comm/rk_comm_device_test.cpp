@@ -533,6 +533,31 @@ TEST_F(Device, LostDeviceIsReportedThroughTheCommEvent) {
     EXPECT_FALSE(dev.Active());
 }
 
+TEST_F(Device, HandlersOnWorkerThreadsMayCloseThePort) {
+    dev.setSyncEvents(false);
+    std::atomic<bool> closedOnPackage{false};
+    dev.setOnPackage([&](TRkCustomCommDevice* d, int) {  // on the framer's timer thread
+        d->setActive(false);
+        closedOnPackage = true;
+    });
+    openInPacketMode();
+    pty.write("bye");
+    ASSERT_TRUE(commtest::eventually([&] { return closedOnPackage.load(); }));
+    EXPECT_FALSE(dev.Active());
+
+    std::atomic<bool> closedOnLoss{false};
+    dev.setOnPackage({});
+    dev.setOnCommNotify([&](TRkCustomCommDevice* d, int type) {  // on the reader thread
+        if (!(type & EV_ERR)) return;
+        d->setActive(false);
+        closedOnLoss = true;
+    });
+    dev.setActive(true);
+    pty.closeMaster();
+    ASSERT_TRUE(commtest::eventually([&] { return closedOnLoss.load(); }));
+    EXPECT_FALSE(dev.Active());
+}
+
 // --- settings dialog -----------------------------------------------------------------------------
 
 TEST(DeviceSettingsDialog, UsesTheInstalledProviderOnly) {
