@@ -4,7 +4,10 @@
 //   throughput_mb_s          16 MB through TComm32 while the peer reads (checked byte for byte)
 //   plain_throughput_mb_s    the same through plain termios write/read on the same pair
 //   throughput_ratio         the first divided by the second
-//   idle_cpu_percent         process CPU over 5 s with the port open, in % of one core
+//   idle_cpu_percent         process CPU over 5 s with the port open through the device
+//                            component in packet mode (framer active), in % of one core
+//   packet_latency_median_ms peer's last written byte of a packet to the package event on the
+//   packet_latency_max_ms    consumer thread; PackageInterval 50 ms, 200 packets
 //
 // Each figure is one function over a PtyPort; add new figures the same way.
 #include <fcntl.h>
@@ -19,7 +22,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "comm/Comm32.h"
+#include "comm/RkCommDevice.h"
 #include "comm/platform/port_map.h"
 
 using namespace KestrinComm32;
@@ -232,17 +238,122 @@ double processCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// One consumer thread that runs posted callables in posting order, as the UI thread's event
+// loop does for the device component.
+class EventLoop {
+public:
+    EventLoop() : thread_([this] { run(); }) {}
+    ~EventLoop() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    TEventPoster poster() {
+        return [this](std::function<void()> fn) {
+            {
+                std::lock_guard lock(m_);
+                queue_.push_back(std::move(fn));
+            }
+            cv_.notify_one();
+        };
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            std::function<void()> fn = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> queue_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The application's configuration: packets cut by 50 ms of silence, events posted.
+void openInPacketMode(TRkCommDevice& dev) {
+    dev.setPortNo(kPortNo);
+    dev.setPackageType(cptFrameTimeout);
+    dev.setPackageInterval(50);
+    dev.setUsePackage(true);
+    dev.setActive(true);
+}
+
 double idleCpuPercent() {
-    TComm32 comm;
-    comm.fSetPortNo(kPortNo);
-    comm.Open();
+    EventLoop loop;
+    TRkCommDevice dev(loop.poster());
+    openInPacketMode(dev);
     const double cpu0 = processCpuSeconds();
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const double cpu = processCpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    comm.Close();
+    dev.setActive(false);
     return 100.0 * cpu / wall;
+}
+
+struct PacketLatency {
+    double medianMs = -1;
+    double maxMs = -1;
+};
+
+// From the peer's last written byte of a packet to the package event on the consumer thread:
+// reader thread, silence of PackageInterval, framer, poster, event loop. Packets are 24 bytes
+// written at once, spaced by a few milliseconds after each event; -1 when one never came.
+PacketLatency packetLatency(PtyPort& pty) {
+    constexpr int kPackets = 200;
+    EventLoop loop;
+    TRkCommDevice dev(loop.poster());
+    std::mutex m;
+    std::condition_variable cv;
+    int events = 0;
+    Clock::time_point eventAt;
+    dev.setOnPackage([&](TRkCustomCommDevice* sender, int) {
+        char buffer[300];
+        sender->ReadPackage(buffer, 300);
+        const auto now = Clock::now();
+        std::lock_guard lock(m);
+        eventAt = now;
+        ++events;
+        cv.notify_one();
+    });
+    openInPacketMode(dev);
+
+    const std::uint8_t packet[24] = {'$', '$', 'F', 'J', 16, 0,  1,  2,  3,  4,  5,    6,
+                                     7,   8,   9,   10,  11, 12, 13, 14, 15, 16, 0x0D, 0x0A};
+    std::vector<double> samples;
+    for (int i = 0; i < kPackets; ++i) {
+        std::unique_lock lock(m);
+        const int before = events;
+        lock.unlock();
+        if (::write(pty.master(), packet, sizeof packet) != static_cast<ssize_t>(sizeof packet))
+            break;
+        const auto written = Clock::now();
+        lock.lock();
+        if (!cv.wait_for(lock, std::chrono::seconds(2), [&] { return events > before; })) break;
+        samples.push_back(std::chrono::duration<double, std::milli>(eventAt - written).count());
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + i % 7));
+    }
+    dev.setActive(false);
+    if (samples.size() != kPackets) return {};
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples.back()};
 }
 
 }  // namespace
@@ -257,7 +368,10 @@ int main() {
         std::printf("plain_throughput_mb_s=%.2f\n", plain);
         std::printf("throughput_ratio=%.3f\n", comm > 0 && plain > 0 ? comm / plain : 0.0);
         std::printf("idle_cpu_percent=%.3f\n", idleCpuPercent());
-        return comm > 0 && plain > 0 ? 0 : 1;
+        const PacketLatency latency = packetLatency(pty);
+        std::printf("packet_latency_median_ms=%.2f\n", latency.medianMs);
+        std::printf("packet_latency_max_ms=%.2f\n", latency.maxMs);
+        return comm > 0 && plain > 0 && latency.medianMs > 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "comm_bench: %s\n", e.what());
         return 1;
