@@ -211,57 +211,25 @@ void CommSettingsDialogTest::layoutAtDesignTime() {
 
 void CommSettingsDialogTest::texts_data() {
     QTest::addColumn<QByteArray>("lang");
-    QTest::addColumn<QStringList>("expected");  // caption, lbPort, OK, parity 4, flow 3,
-                                                // modem group, entry 17
-    QTest::addColumn<QString>("fontHint");
+    // caption, lbPort, BnOK, parity row 4, flow row 3, GBoxModem, entry 17 (no port)
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("fontHint");  // part of the font family; empty: any sans
 
-    QTest::newRow("simplified zh_CN")
-        << QByteArray("zh_CN.UTF-8") << QStringList{"端口设置",
-                                                    "端口",
-                                                    "确定",
-                                                    "Space (空格)",
-                                                    "RTS/CTS & Xon/Xoff (硬&软)",
-                                                    "调制解调器选项",
-                                                    "必须选择端口"}
-        << "CJK SC";
-    QTest::newRow("simplified zh_SG")
-        << QByteArray("zh_SG.UTF-8") << QStringList{"端口设置",
-                                                    "端口",
-                                                    "确定",
-                                                    "Space (空格)",
-                                                    "RTS/CTS & Xon/Xoff (硬&软)",
-                                                    "调制解调器选项",
-                                                    "必须选择端口"}
-        << "CJK SC";
-    QTest::newRow("traditional zh_TW")
-        << QByteArray("zh_TW.UTF-8") << QStringList{"序列埠設置",
-                                                    "序 列 埠",
-                                                    "確定",
-                                                    "Space (空白)",
-                                                    "RTS/CTS & Xon/Xoff (硬&軟)",
-                                                    "數據機選項",
-                                                    "必須選擇序列埠"}
-        << "CJK TC";
-    QTest::newRow("traditional zh_HK")
-        << QByteArray("zh_HK.UTF-8") << QStringList{"序列埠設置",
-                                                    "序 列 埠",
-                                                    "確定",
-                                                    "Space (空白)",
-                                                    "RTS/CTS & Xon/Xoff (硬&軟)",
-                                                    "數據機選項",
-                                                    "必須選擇序列埠"}
-        << "CJK TC";
-    QTest::newRow("english en_US")
-        << QByteArray("en_US.UTF-8")
-        << QStringList{"COM port Setup",      "COM port",           "&OK",
-                       "Space Parity",        "RTS/CTS & Xon/Xoff", "Modem",
-                       "Must select COM Port"}
-        << "";
-    QTest::newRow("english C") << QByteArray("C")
-                               << QStringList{"COM port Setup",      "COM port",           "&OK",
-                                              "Space Parity",        "RTS/CTS & Xon/Xoff", "Modem",
-                                              "Must select COM Port"}
-                               << "";
+    const QStringList simplified{
+        "端口设置",       "端口",        "确定", "Space (空格)", "RTS/CTS & Xon/Xoff (硬&软)",
+        "调制解调器选项", "必须选择端口"};
+    const QStringList traditional{
+        "序列埠設置", "序 列 埠",      "確定", "Space (空白)", "RTS/CTS & Xon/Xoff (硬&軟)",
+        "數據機選項", "必須選擇序列埠"};
+    const QStringList english{"COM port Setup",      "COM port",           "&OK",
+                              "Space Parity",        "RTS/CTS & Xon/Xoff", "Modem",
+                              "Must select COM Port"};
+    QTest::newRow("zh_CN") << QByteArray("zh_CN.UTF-8") << simplified << "CJK SC";
+    QTest::newRow("zh_SG") << QByteArray("zh_SG.UTF-8") << simplified << "CJK SC";
+    QTest::newRow("zh_TW") << QByteArray("zh_TW.UTF-8") << traditional << "CJK TC";
+    QTest::newRow("zh_HK") << QByteArray("zh_HK.UTF-8") << traditional << "CJK TC";
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << english << "";
+    QTest::newRow("C") << QByteArray("C") << english << "";
 }
 
 void CommSettingsDialogTest::texts() {
@@ -383,53 +351,38 @@ void CommSettingsDialogTest::enterInLastFieldApplies() {
 }
 
 void CommSettingsDialogTest::validation_data() {
-    QTest::addColumn<QString>("field");  // object name of the field to change
-    QTest::addColumn<QString>("value");  // new text, or "-" for no selection
-    QTest::addColumn<int>("message");    // text-table entry, -1 for accepted
-    QTest::addColumn<QString>("focus");  // where the focus ends on failure
+    QTest::addColumn<QString>("fields");  // object names of the fields to change, comma-separated
+    QTest::addColumn<QString>("value");   // new text of an edit (combo boxes lose their selection)
+    QTest::addColumn<int>("message");     // text-table entry, -1 for accepted
+    QTest::addColumn<QString>("focus");   // where the focus ends on failure
 
-    QTest::newRow("no port") << "CbPort"
-                             << "-" << 17 << "CbPort";
-    QTest::newRow("no baud") << "CbSelBaud"
-                             << "-" << 18 << "CbSelBaud";
-    QTest::newRow("no byte size") << "CbByteSize"
-                                  << "-" << 20 << "CbByteSize";
-    QTest::newRow("no parity") << "CbParity"
-                               << "-" << 21 << "CbParity";
-    QTest::newRow("no stop bits") << "CbStopBits"
-                                  << "-" << 22 << "CbStopBits";
-    QTest::newRow("no flow control") << "CbFlow"
-                                     << "-" << 23 << "CbFlow";
-    QTest::newRow("auto answer 256") << "EditAutoAns"
-                                     << "256" << 32 << "EditAutoAns";
-    QTest::newRow("auto answer -1") << "EditAutoAns"
-                                    << "-1" << 32 << "EditAutoAns";
-    QTest::newRow("auto answer empty") << "EditAutoAns"
-                                       << "" << 32 << "EditAutoAns";
-    QTest::newRow("auto answer text") << "EditAutoAns"
-                                      << "1a" << 32 << "EditAutoAns";
-    QTest::newRow("auto answer 255") << "EditAutoAns"
-                                     << "255" << -1 << "";
-    QTest::newRow("auto answer blanks") << "EditAutoAns"
-                                        << " 7 " << -1 << "";
-    QTest::newRow("in buffer 4095") << "EditInBufSize"
-                                    << "4095" << 33 << "EditInBufSize";
-    QTest::newRow("in buffer 4096") << "EditInBufSize"
-                                    << "4096" << -1 << "";
-    QTest::newRow("in buffer empty") << "EditInBufSize"
-                                     << "" << 33 << "EditInBufSize";
-    QTest::newRow("in buffer huge") << "EditInBufSize"
-                                    << "99999999999" << 33 << "EditInBufSize";
-    QTest::newRow("out buffer 4095") << "EditOutBufSize"
-                                     << "4095" << 34 << "EditOutBufSize";
-    QTest::newRow("out buffer 0x2000") << "EditOutBufSize"
-                                       << "0x2000" << 34 << "EditOutBufSize";
-    QTest::newRow("out buffer 4096") << "EditOutBufSize"
-                                     << "4096" << -1 << "";
+    // clang-format off
+    QTest::newRow("no port")           << "CbPort"         << ""            << 17 << "CbPort";
+    QTest::newRow("no baud")           << "CbSelBaud"      << ""            << 18 << "CbSelBaud";
+    QTest::newRow("no byte size")      << "CbByteSize"     << ""            << 20 << "CbByteSize";
+    QTest::newRow("no parity")         << "CbParity"       << ""            << 21 << "CbParity";
+    QTest::newRow("no stop bits")      << "CbStopBits"     << ""            << 22 << "CbStopBits";
+    QTest::newRow("no flow control")   << "CbFlow"         << ""            << 23 << "CbFlow";
+    QTest::newRow("byte size before parity") << "CbParity,CbByteSize" << "" << 20 << "CbByteSize";
+    QTest::newRow("flow before auto answer") << "EditAutoAns,CbFlow"  << "" << 23 << "CbFlow";
+    QTest::newRow("auto answer 256")   << "EditAutoAns"    << "256"         << 32 << "EditAutoAns";
+    QTest::newRow("auto answer -1")    << "EditAutoAns"    << "-1"          << 32 << "EditAutoAns";
+    QTest::newRow("auto answer empty") << "EditAutoAns"    << ""            << 32 << "EditAutoAns";
+    QTest::newRow("auto answer text")  << "EditAutoAns"    << "1a"          << 32 << "EditAutoAns";
+    QTest::newRow("auto answer 255")   << "EditAutoAns"    << "255"         << -1 << "";
+    QTest::newRow("auto answer blanks") << "EditAutoAns"   << " 7 "         << -1 << "";
+    QTest::newRow("in buffer 4095")    << "EditInBufSize"  << "4095"        << 33 << "EditInBufSize";
+    QTest::newRow("in buffer 4096")    << "EditInBufSize"  << "4096"        << -1 << "";
+    QTest::newRow("in buffer empty")   << "EditInBufSize"  << ""            << 33 << "EditInBufSize";
+    QTest::newRow("in buffer huge")    << "EditInBufSize"  << "99999999999" << 33 << "EditInBufSize";
+    QTest::newRow("out buffer 4095")   << "EditOutBufSize" << "4095"        << 34 << "EditOutBufSize";
+    QTest::newRow("out buffer 0x2000") << "EditOutBufSize" << "0x2000"      << 34 << "EditOutBufSize";
+    QTest::newRow("out buffer 4096")   << "EditOutBufSize" << "4096"        << -1 << "";
+    // clang-format on
 }
 
 void CommSettingsDialogTest::validation() {
-    QFETCH(QString, field);
+    QFETCH(QString, fields);
     QFETCH(QString, value);
     QFETCH(int, message);
     QFETCH(QString, focus);
@@ -437,7 +390,7 @@ void CommSettingsDialogTest::validation() {
     TForm_RkCommDevice_Settings form(nullptr, false, target);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    for (const QString& name : field.split(',')) {
+    for (const QString& name : fields.split(',')) {
         QWidget* w = child<QWidget>(form, name.toLatin1().constData());
         if (auto* box = qobject_cast<QComboBox*>(w))
             box->setCurrentIndex(-1);
