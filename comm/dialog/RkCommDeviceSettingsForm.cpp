@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 
+#include "RkCommDeviceSettingsDialog.h"
 #include "RkCommDeviceSettingsText.h"
 #include "comm/CommSerialPortInfo.h"
 #include "comm/platform/port_map.h"
@@ -92,7 +93,23 @@ std::map<std::string, QString> portTooltips() {
 
 TForm_RkCommDevice_Settings::TForm_RkCommDevice_Settings(QWidget* owner, bool openAfter,
                                                          TCommSettingsTarget& target)
-    : QDialog(owner), FTarget(target), FOpenAfter(openAfter), FLanguage(platform::uiLanguage()) {
+    : TForm_RkCommDevice_Settings(owner, openAfter, nullptr, &target) {}
+
+TForm_RkCommDevice_Settings::TForm_RkCommDevice_Settings(QWidget* owner, bool openAfter,
+                                                         TRkCustomCommDevice& device)
+    : TForm_RkCommDevice_Settings(owner, openAfter,
+                                  std::make_unique<TRkCommDeviceSettingsTarget>(device), nullptr) {}
+
+TForm_RkCommDevice_Settings::~TForm_RkCommDevice_Settings() = default;
+
+TForm_RkCommDevice_Settings::TForm_RkCommDevice_Settings(QWidget* owner, bool openAfter,
+                                                         std::unique_ptr<TCommSettingsTarget> owned,
+                                                         TCommSettingsTarget* borrowed)
+    : QDialog(owner),
+      FOwnedTarget(std::move(owned)),
+      FTarget(borrowed ? *borrowed : *FOwnedTarget),
+      FOpenAfter(openAfter),
+      FLanguage(platform::uiLanguage()) {
     setObjectName("Form_RkCommDevice_Settings");
     setFont(SettingsFont(FLanguage));
     setFixedSize(kClientWidth, kClientHeight);

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "CommSettingsTarget.h"
 #include "comm/platform/ui_language.h"
@@ -19,6 +20,8 @@ class QPushButton;
 
 namespace KestrinComm32 {
 
+class TRkCustomCommDevice;
+
 class TForm_RkCommDevice_Settings : public QDialog {
     Q_OBJECT
 
@@ -30,6 +33,9 @@ public:
     // Reads the target's settings (kept for rollback) and shows them. The UI language and
     // the port list are taken at creation.
     TForm_RkCommDevice_Settings(QWidget* owner, bool openAfter, TCommSettingsTarget& target);
+    // The same for a communication device component.
+    TForm_RkCommDevice_Settings(QWidget* owner, bool openAfter, TRkCustomCommDevice& device);
+    ~TForm_RkCommDevice_Settings() override;
 
     // Creates the dialog, runs it modally and deletes it; true when it ended with OK.
     static bool Execute(QWidget* owner, bool openAfter, TCommSettingsTarget& target);
@@ -46,6 +52,10 @@ private slots:
     void BnAboutClick();
 
 private:
+    TForm_RkCommDevice_Settings(QWidget* owner, bool openAfter,
+                                std::unique_ptr<TCommSettingsTarget> owned,
+                                TCommSettingsTarget* borrowed);
+
     struct TKeptSettings {
         bool active = false;
         int portNo = 0, baud = 0, byteSize = 0, parity = 0, stopBits = 0, flowControl = 0;
@@ -66,6 +76,7 @@ private:
     void ShowMessage(QMessageBox::Icon icon, const QString& text);
     QString Text(int index) const;
 
+    std::unique_ptr<TCommSettingsTarget> FOwnedTarget;
     TCommSettingsTarget& FTarget;
     const bool FOpenAfter;
     const platform::UiLanguage FLanguage;
