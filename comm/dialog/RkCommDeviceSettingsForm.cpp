@@ -15,7 +15,6 @@
 #include <map>
 #include <optional>
 
-#include "RkCommDeviceSettingsDialog.h"
 #include "RkCommDeviceSettingsText.h"
 #include "comm/CommSerialPortInfo.h"
 #include "comm/platform/port_map.h"
@@ -94,11 +93,6 @@ std::map<std::string, QString> portTooltips() {
 TForm_RkCommDevice_Settings::TForm_RkCommDevice_Settings(QWidget* owner, bool openAfter,
                                                          TCommSettingsTarget& target)
     : TForm_RkCommDevice_Settings(owner, openAfter, nullptr, &target) {}
-
-TForm_RkCommDevice_Settings::TForm_RkCommDevice_Settings(QWidget* owner, bool openAfter,
-                                                         TRkCustomCommDevice& device)
-    : TForm_RkCommDevice_Settings(owner, openAfter,
-                                  std::make_unique<TRkCommDeviceSettingsTarget>(device), nullptr) {}
 
 TForm_RkCommDevice_Settings::~TForm_RkCommDevice_Settings() = default;
 
