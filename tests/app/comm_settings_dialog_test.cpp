@@ -1,5 +1,9 @@
 // The port settings dialog, offscreen: layout, texts per language, Enter order, checks,
 // applying in order and putting everything back when applying fails.
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -10,7 +14,9 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "comm/RkCommDevice.h"
 #include "comm/dialog/CommSettingsTarget.h"
+#include "comm/dialog/RkCommDeviceSettingsDialog.h"
 #include "comm/dialog/RkCommDeviceSettingsForm.h"
 #include "comm/dialog/RkCommDeviceSettingsText.h"
 #include "comm/platform/port_map.h"
@@ -105,6 +111,9 @@ private slots:
     void failureRollsBack();
     void cancelChangesNothing();
     void defaultButtonFillsDefaults();
+    void settingsDialogOpensTheChosenPort();
+    void settingsDialogCancelKeepsThePort();
+    void failingOpenRollsEverythingBack();
 
 private:
     template <typename T>
@@ -547,6 +556,137 @@ void CommSettingsDialogTest::defaultButtonFillsDefaults() {
     QCOMPARE(child<QLineEdit>(form, "EditInBufSize")->text(), QString("8192"));
     QCOMPARE(child<QLineEdit>(form, "EditOutBufSize")->text(), QString("8192"));
     QVERIFY(target.log.isEmpty());
+}
+
+// ---- with the real component on pseudo-terminals -----------------------------------------
+
+namespace {
+
+// A pseudo-terminal registered as a virtual port COM<n> in the ports folder.
+class PtyPort {
+public:
+    PtyPort(const QString& portsDir, int number)
+        : link_(QString("%1/COM%2").arg(portsDir).arg(number)) {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) qFatal("openpty failed");
+        QFile::link(QString::fromLocal8Bit(::ttyname(slave_)), link_);
+    }
+    ~PtyPort() {
+        unregister();
+        ::close(master_);
+        ::close(slave_);
+    }
+    void unregister() { QFile::remove(link_); }
+    // Everything the port has sent so far (waits up to a few seconds for the first byte).
+    QByteArray received(int expected) {
+        QByteArray data;
+        QDeadlineTimer deadline(5000);
+        while (data.size() < expected && !deadline.hasExpired()) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buf[256];
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n > 0) data.append(buf, n);
+            }
+        }
+        return data;
+    }
+
+private:
+    QString link_;
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+}  // namespace
+
+void CommSettingsDialogTest::settingsDialogOpensTheChosenPort() {
+    PtyPort pty(QDir(tree_.path()).filePath("ports"), 21);
+    TRkCommDevice device;
+    device.setPortNo(3);
+    InstallRkCommDeviceSettingsDialog();
+    QVERIFY(TRkCustomCommDevice::HasSettingsDialogProvider());
+
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TForm_RkCommDevice_Settings*>(QApplication::activeModalWidget());
+        if (!form) return;
+        auto* ports = child<QComboBox>(*form, "CbPort");
+        ports->setCurrentIndex(ports->findText("COM21"));
+        child<QComboBox>(*form, "CbSelBaud")->setCurrentIndex(br57600);
+        child<QPushButton>(*form, "BnOK")->click();
+        driven = true;
+    });
+    QVERIFY(device.SettingsDialog(nullptr, true));
+    QVERIFY(driven);
+    QVERIFY(shown_.isEmpty());
+    QCOMPARE(device.PortNo(), 21);
+    QCOMPARE(device.Baud(), br57600);
+    QVERIFY(device.Active());
+    QCOMPARE(device.Write("ping", 4), 4);
+    QCOMPARE(pty.received(4), QByteArray("ping"));
+    device.setActive(false);
+}
+
+void CommSettingsDialogTest::settingsDialogCancelKeepsThePort() {
+    TRkCommDevice device;
+    device.setPortNo(5);
+    device.setBaud(br9600);
+    InstallRkCommDeviceSettingsDialog();
+    QTimer::singleShot(0, [&] {
+        if (auto* form = QApplication::activeModalWidget()) {
+            child<QComboBox>(*form, "CbSelBaud")->setCurrentIndex(br115200);
+            child<QPushButton>(*form, "BnCancel")->click();
+        }
+    });
+    QVERIFY(!device.SettingsDialog(nullptr, true));
+    QCOMPARE(device.PortNo(), 5);
+    QCOMPARE(device.Baud(), br9600);
+    QVERIFY(!device.Active());
+}
+
+void CommSettingsDialogTest::failingOpenRollsEverythingBack() {
+    const QString ports = QDir(tree_.path()).filePath("ports");
+    PtyPort current(ports, 21);
+    PtyPort vanishing(ports, 22);
+    TRkCommDevice device;
+    device.setPortNo(21);
+    device.setBaud(br19200);
+    device.setStopBits(sbTwoStopBit);
+    device.setFlowControl(fcRtsCts);
+    device.setAutoAnswer(3);
+    device.setInBufSize(5000);
+    device.setActive(true);
+
+    TForm_RkCommDevice_Settings form(nullptr, false, device);
+    auto* portBox = child<QComboBox>(form, "CbPort");
+    QCOMPARE(portBox->currentText(), QString("COM21"));
+    portBox->setCurrentIndex(portBox->findText("COM22"));
+    child<QComboBox>(form, "CbSelBaud")->setCurrentIndex(br115200);
+    child<QComboBox>(form, "CbStopBits")->setCurrentIndex(sbOneStopBit);
+    child<QComboBox>(form, "CbParity")->setCurrentIndex(ptMarkParity);
+    child<QComboBox>(form, "CbFlow")->setCurrentIndex(0);
+    child<QLineEdit>(form, "EditAutoAns")->setText("0");
+    child<QLineEdit>(form, "EditInBufSize")->setText("9000");
+    vanishing.unregister();  // the port goes away between listing and OK
+    child<QPushButton>(form, "BnOK")->click();
+
+    QCOMPARE(shown_.size(), 1);
+    QCOMPARE(shown_[0].text, QString::fromStdString(EComm32Error::Message(4)));
+    QVERIFY(!shown_[0].text.isEmpty());
+    QCOMPARE(shown_[0].caption, QString("COM port Setup"));
+    QCOMPARE(shown_[0].icon, QMessageBox::Critical);
+    QVERIFY(form.result() != QDialog::Accepted);
+    QCOMPARE(device.PortNo(), 21);
+    QCOMPARE(device.Baud(), br19200);
+    QCOMPARE(device.Parity(), ptNoParity);
+    QCOMPARE(device.StopBits(), sbTwoStopBit);
+    QCOMPARE(device.FlowControl(), fcRtsCts);
+    QCOMPARE(device.AutoAnswer(), 3);
+    QCOMPARE(device.InBufSize(), 5000);
+    QVERIFY(device.Active());  // reopened on its former port
+    QCOMPARE(device.Write("back", 4), 4);
+    QCOMPARE(current.received(4), QByteArray("back"));
+    device.setActive(false);
 }
 
 QTEST_MAIN(CommSettingsDialogTest)
