@@ -6,6 +6,13 @@
 // COM33-64 ttyUSB0-31, COM65-96 ttyACM0-31; only devices present in sysfs are listed, and
 // ttyS entries whose sysfs "type" is 0 (no UART behind them) are skipped. A virtual entry wins
 // over a hardware port with the same number.
+//
+// What counts as a virtual port: a folder entry named exactly "COM<n>" (upper case, decimal,
+// no leading zero, n >= 1) whose target exists and is not a directory. A dangling symlink,
+// "COM0", "COM03", "COM3x", "com3" or "LPT1" is not a port. The virtual device path is the
+// entry's own path (the symlink), so the driver opens whatever it points to at open time.
+// A USB or ACM adapter's sysfs "product" (found a few levels above <tty>/device) becomes the
+// description; virtual and ttyS ports have none.
 #pragma once
 
 #include <optional>
@@ -23,7 +30,7 @@ struct PortEntry {
 };
 
 struct PortMapRoots {
-    std::string portsDir;              // empty: the default ports folder
+    std::string portsDir;  // empty: the default ports folder, evaluated per call
     std::string sysClassTty = "/sys/class/tty";
     std::string dev = "/dev";
 };
@@ -32,11 +39,19 @@ class PortMap {
 public:
     explicit PortMap(PortMapRoots roots = defaultRoots());
 
-    // All ports, in a stable order (ascending number). nullopt when the map cannot be read
-    // at all (neither the ports folder's parent nor sysfs is readable).
+    // All ports, in a stable order (ascending number, one entry per number).
+    // nullopt only when the map cannot be read at all, that is when BOTH
+    //   - the sysfs tty folder (roots.sysClassTty) cannot be opened as a directory (for any
+    //     reason, including not existing), AND
+    //   - the ports folder cannot be opened for a reason other than not existing (ENOENT):
+    //     e.g. permission denied, or a file where the folder should be.
+    // A missing ports folder is an empty set of virtual ports; when only one of the two parts
+    // is unreadable the other part is returned (possibly empty). Individual entries that
+    // cannot be inspected are skipped.
     std::optional<std::vector<PortEntry>> list() const;
 
-    // The device to open for COM<number>, or nullopt when no such port exists.
+    // The device to open for COM<number>, or nullopt when no such port exists. Always the
+    // device that list() gives for that number.
     std::optional<std::string> devicePath(int number) const;
 
     // The default ports folder (not created).

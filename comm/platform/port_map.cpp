@@ -1,0 +1,175 @@
+#include "port_map.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+
+namespace KestrinComm32::platform {
+
+namespace {
+
+std::mutex& rootsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+PortMapRoots& processRoots() {
+    static PortMapRoots roots;
+    return roots;
+}
+
+// The hardware rule: COM1-32 ttyS0-31, COM33-64 ttyUSB0-31, COM65-96 ttyACM0-31.
+struct HardwareFamily {
+    std::string_view prefix;
+    int firstNumber;
+};
+constexpr HardwareFamily kFamilies[] = {{"ttyS", 1}, {"ttyUSB", 33}, {"ttyACM", 65}};
+constexpr int kPortsPerFamily = 32;
+
+bool pathExistsNoFollow(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// First line of a small sysfs attribute, without trailing white space; nullopt when unreadable.
+std::optional<std::string> readAttribute(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    if (in.bad()) return std::nullopt;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' ||
+                             line.back() == '\t'))
+        line.pop_back();
+    return line;
+}
+
+// A USB adapter's product name: the "product" attribute of the USB device above the tty's
+// device node (ttyUSB: device -> .../1-1:1.0/ttyUSB0, product in .../1-1; ttyACM:
+// device -> .../1-1:1.0, product in .../1-1). Empty when there is none.
+std::string usbProduct(const std::string& deviceLink) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::canonical(deviceLink, ec);
+    if (ec) return {};
+    for (int level = 0; level < 4 && p.has_relative_path(); ++level) {
+        if (auto product = readAttribute((p / "product").string()); product && !product->empty())
+            return *product;
+        p = p.parent_path();
+    }
+    return {};
+}
+
+// "COM<n>" exactly: upper-case COM, decimal digits without a leading zero, n >= 1, fits an int.
+// Returns 0 for everything else ("COM0", "COM03", "COM3x", "com3", "LPT1", "COM").
+int canonicalComNumber(std::string_view name) {
+    if (!name.starts_with("COM")) return 0;
+    std::string_view digits = name.substr(3);
+    if (digits.empty() || digits.size() > 9 || digits.front() == '0') return 0;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+enum class ReadResult { Ok, Missing, Unreadable };
+
+// Virtual ports: COM<n> entries of the ports folder whose target exists and is not a directory.
+ReadResult readVirtual(const std::string& dir, std::map<int, PortEntry>& out) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        const int n = canonicalComNumber(name);
+        if (n <= 0) continue;
+        const std::string path = dir + "/" + std::string(name);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) continue;  // dangling symlink: not a port
+        if (S_ISDIR(st.st_mode)) continue;
+        PortEntry entry;
+        entry.number = n;
+        entry.name = std::string(name);
+        entry.device = path;
+        entry.isVirtual = true;
+        out[n] = std::move(entry);  // wins over a hardware port with the same number
+    }
+    ::closedir(d);
+    return ReadResult::Ok;
+}
+
+ReadResult readHardware(const PortMapRoots& roots, std::map<int, PortEntry>& out) {
+    DIR* d = ::opendir(roots.sysClassTty.c_str());
+    if (!d) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    ::closedir(d);
+    for (const auto& family : kFamilies) {
+        for (int i = 0; i < kPortsPerFamily; ++i) {
+            const std::string tty = std::string(family.prefix) + std::to_string(i);
+            const std::string sys = roots.sysClassTty + "/" + tty;
+            if (!pathExistsNoFollow(sys + "/device")) continue;
+            if (family.prefix == "ttyS") {
+                // type 0 is PORT_UNKNOWN: a legacy ttyS slot with no UART behind it.
+                if (auto type = readAttribute(sys + "/type"); type && *type == "0") continue;
+            }
+            PortEntry entry;
+            entry.number = family.firstNumber + i;
+            entry.name = "COM" + std::to_string(entry.number);
+            entry.device = roots.dev + "/" + tty;
+            if (family.prefix != "ttyS") entry.description = usbProduct(sys + "/device");
+            out[entry.number] = std::move(entry);
+        }
+    }
+    return ReadResult::Ok;
+}
+
+}  // namespace
+
+PortMap::PortMap(PortMapRoots roots) : roots_(std::move(roots)) {}
+
+std::optional<std::vector<PortEntry>> PortMap::list() const {
+    std::map<int, PortEntry> ports;
+    const ReadResult hardware = readHardware(roots_, ports);
+    const std::string dir = roots_.portsDir.empty() ? defaultPortsDir() : roots_.portsDir;
+    const ReadResult virt = readVirtual(dir, ports);
+    if (hardware != ReadResult::Ok && virt == ReadResult::Unreadable) return std::nullopt;
+    std::vector<PortEntry> result;
+    result.reserve(ports.size());
+    for (auto& [number, entry] : ports) result.push_back(std::move(entry));
+    return result;
+}
+
+std::optional<std::string> PortMap::devicePath(int number) const {
+    if (number <= 0) return std::nullopt;
+    auto ports = list();
+    if (!ports) return std::nullopt;
+    for (const auto& entry : *ports)
+        if (entry.number == number) return entry.device;
+    return std::nullopt;
+}
+
+std::string PortMap::defaultPortsDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return std::string(runtime) + "/dunel-desk/ports";
+    return "/tmp/dunel-desk-" + std::to_string(::getuid()) + "/ports";
+}
+
+PortMapRoots PortMap::defaultRoots() {
+    std::lock_guard lock(rootsMutex());
+    return processRoots();
+}
+
+void PortMap::setDefaultRoots(PortMapRoots roots) {
+    std::lock_guard lock(rootsMutex());
+    processRoots() = std::move(roots);
+}
+
+}  // namespace KestrinComm32::platform
