@@ -1,0 +1,578 @@
+#include "comm/Comm32.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "comm/platform/port_map.h"
+#include "comm/platform/serial_port.h"
+#include "comm/platform/ui_language.h"
+
+namespace KestrinComm32 {
+
+// --- EComm32Error -----------------------------------------------------------------------------
+
+namespace {
+
+struct ErrorText {
+    const char* simplified;
+    const char* traditional;
+    const char* english;
+};
+
+// Index 0 is the text for codes outside 1-14.
+constexpr ErrorText kErrorTexts[] = {
+    {"未知错误", "未知錯誤", "Unknown error"},
+    {"内存不够", "記憶體不夠", "Out of memory"},
+    {"不能初始化读缓存", "不能初始化讀緩存", "Cannot initialize read buffer"},
+    {"不能初始化写缓存", "不能初始化寫緩存", "Cannot initialize write buffer"},
+    {"不能打开端口", "不能打開埠", "Cannot open COM port"},
+    {"不能设置端口事件MASK", "不能設置埠事件MASK", "Cannot set comm-mask"},
+    {"不能设置端口缓存", "不能設置埠緩存", "Cannot set COM port buffer size"},
+    {"不能得到端口参数", "不能得到埠參數", "Cannot read COM port parameters"},
+    {"不能设置端口参数", "不能設置埠參數", "Cannot set COM port parameters"},
+    {"不能创建端口异步读事件", "不能創建埠非同步讀事件",
+     "Cannot create COM port asynchronize read event"},
+    {"不能创建端口异步写事件", "不能創建埠非同步寫事件",
+     "Cannot create COM port asynchronize write event"},
+    {"不能创建端口读线程", "不能創建埠讀執行緒", "Cannot create COM port read thread"},
+    {"不能创建端口写线程", "不能創建埠寫執行緒", "Cannot create COM port write thread"},
+    {"不能关闭端口读线程", "不能關閉埠讀執行緒", "Cannot close COM port read thread"},
+    {"不能关闭端口写线程", "不能關閉埠寫執行緒", "Cannot close COM port write thread"},
+};
+
+}  // namespace
+
+std::string EComm32Error::Message(TErrorCode code) {
+    const ErrorText& t = code >= 1 && code <= 14 ? kErrorTexts[code] : kErrorTexts[0];
+    switch (platform::uiLanguage()) {
+        case platform::UiLanguage::SimplifiedChinese:
+            return t.simplified;
+        case platform::UiLanguage::TraditionalChinese:
+            return t.traditional;
+        case platform::UiLanguage::English:
+            break;
+    }
+    return t.english;
+}
+
+EComm32Error::EComm32Error(TErrorCode code) : std::runtime_error(Message(code)), FErrorCode(code) {}
+
+// --- helpers ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kReadChunk = 2048;  // largest single device read
+constexpr std::size_t kWriteChunk = 256;  // largest single device write
+constexpr int kCloseWaitSteps = 100;      // Close waits 100 x 5 ms for the threads
+constexpr auto kCloseWaitStep = std::chrono::milliseconds(5);
+constexpr int kModemNotifyMask = EV_CTS | EV_DSR | EV_RLSD;
+
+// The DCB in POSIX terms; false for values no device accepts.
+bool toLineSettings(const TCommDCB& dcb, platform::LineSettings& s) {
+    static constexpr platform::Parity parities[] = {platform::Parity::None, platform::Parity::Odd,
+                                                    platform::Parity::Even, platform::Parity::Mark,
+                                                    platform::Parity::Space};
+    if (dcb.Parity > SPACEPARITY || dcb.StopBits > TWOSTOPBITS) return false;
+    s.baudRate = dcb.BaudRate;
+    s.dataBits = dcb.ByteSize;
+    s.parity = parities[dcb.Parity];
+    s.checkParity = dcb.fParity;
+    // POSIX has no 1.5 stop bits; the nearest longer frame is two.
+    s.stopBits = dcb.StopBits == ONESTOPBIT ? 1 : 2;
+    s.rtsCts = dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE;
+    s.xonXoffOut = dcb.fOutX;
+    s.xonXoffIn = dcb.fInX;
+    s.xonChar = dcb.XonChar;
+    s.xoffChar = dcb.XoffChar;
+    return true;
+}
+
+void nameThisThread(const char* name) {
+    pthread_setname_np(pthread_self(), name);
+}
+
+}  // namespace
+
+// --- construction -----------------------------------------------------------------------------
+
+TComm32::TComm32()
+    : FInQueue(std::make_unique<TCommQueue>(8192)), FOutQueue(std::make_unique<TCommQueue>(8192)) {
+    fSetPortNo(2);
+}
+
+TComm32::~TComm32() {
+    try {
+        Close();
+    } catch (...) {
+    }
+    // A thread that did not stop in Close still uses this object: wait for it here.
+    for (Worker& w : FStuck) w.thread.join();
+}
+
+void TComm32::fSetPortNo(int portNo) {
+    FPortNo = portNo;
+    char name[32];
+    std::snprintf(name, sizeof name, Fmt_COMn, portNo);
+    FDeviceName = name;
+}
+
+int TComm32::fGetHandle() const {
+    return FPort ? FPort->handle() : -1;
+}
+
+void TComm32::fSetModemStatusSource(std::shared_ptr<platform::ModemStatusSource> source) {
+    FModemSource = std::move(source);
+}
+
+// --- callbacks --------------------------------------------------------------------------------
+
+void TComm32::fSetOnCommNotify(TCommNotifyEvent handler) {
+    auto p = handler ? std::make_shared<const TCommNotifyEvent>(std::move(handler)) : nullptr;
+    std::lock_guard lock(FCallbackLock);
+    FOnCommNotify = std::move(p);
+}
+
+TCommNotifyEvent TComm32::fGetOnCommNotify() const {
+    std::lock_guard lock(FCallbackLock);
+    return FOnCommNotify ? *FOnCommNotify : TCommNotifyEvent{};
+}
+
+void TComm32::fSetAfterOpen(TCommEvent handler) {
+    auto p = handler ? std::make_shared<const TCommEvent>(std::move(handler)) : nullptr;
+    std::lock_guard lock(FCallbackLock);
+    FAfterOpen = std::move(p);
+}
+
+TCommEvent TComm32::fGetAfterOpen() const {
+    std::lock_guard lock(FCallbackLock);
+    return FAfterOpen ? *FAfterOpen : TCommEvent{};
+}
+
+void TComm32::fSetBeforeClose(TCommEvent handler) {
+    auto p = handler ? std::make_shared<const TCommEvent>(std::move(handler)) : nullptr;
+    std::lock_guard lock(FCallbackLock);
+    FBeforeClose = std::move(p);
+}
+
+TCommEvent TComm32::fGetBeforeClose() const {
+    std::lock_guard lock(FCallbackLock);
+    return FBeforeClose ? *FBeforeClose : TCommEvent{};
+}
+
+void TComm32::CommNotify(int notifyType) {
+    std::shared_ptr<const TCommNotifyEvent> handler;
+    {
+        std::lock_guard lock(FCallbackLock);
+        handler = FOnCommNotify;
+    }
+    if (!handler) return;
+    try {
+        (*handler)(this, notifyType);
+    } catch (...) {
+    }
+}
+
+void TComm32::CommAfterOpen() {
+    std::shared_ptr<const TCommEvent> handler;
+    {
+        std::lock_guard lock(FCallbackLock);
+        handler = FAfterOpen;
+    }
+    if (!handler) return;
+    try {
+        (*handler)(this);
+    } catch (...) {
+    }
+}
+
+void TComm32::CommBeforeClose() {
+    std::shared_ptr<const TCommEvent> handler;
+    {
+        std::lock_guard lock(FCallbackLock);
+        handler = FBeforeClose;
+    }
+    if (!handler) return;
+    try {
+        (*handler)(this);
+    } catch (...) {
+    }
+}
+
+// --- open and close ---------------------------------------------------------------------------
+
+TErrorCode TComm32::_OpenDevice() {
+    const std::optional<std::string> path = platform::PortMap{}.devicePath(FPortNo);
+    if (path) FPort = platform::openSerialPort(*path, FModemSource).port;
+    if (!FPort) return 4;
+    if (!FPort->setEventMask(EV_RXFLAG)) return 5;
+    if (!FPort->setBufferSizes(HwInSize, HwOutSize)) return 6;
+
+    if (FDCB.fDtrControl != DTR_CONTROL_HANDSHAKE)
+        FDCB.fDtrControl = FDTRState ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    if (FDCB.fRtsControl != RTS_CONTROL_HANDSHAKE && FDCB.fRtsControl != RTS_CONTROL_TOGGLE)
+        FDCB.fRtsControl = FRTSState ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    FOpenDCB = FDCB;
+    platform::LineSettings settings;
+    if (!toLineSettings(FOpenDCB, settings) || !FPort->applySettings(settings)) return 8;
+    // Line levels: a pseudo-terminal has none, so a refusal here is not an error.
+    if (FOpenDCB.fDtrControl <= DTR_CONTROL_ENABLE)
+        FPort->setDtr(FOpenDCB.fDtrControl == DTR_CONTROL_ENABLE);
+    if (FOpenDCB.fRtsControl <= RTS_CONTROL_ENABLE)
+        FPort->setRts(FOpenDCB.fRtsControl == RTS_CONTROL_ENABLE);
+
+    FReaderStop = platform::Event::create();
+    FTimerStop = platform::Event::create();
+    if (!FReaderStop || !FTimerStop) return 9;
+    FWriterWake = platform::Event::create();
+    FWriterStop = platform::Event::create();
+    if (!FWriterWake || !FWriterStop) return 10;
+    return 0;
+}
+
+TErrorCode TComm32::_StartThreads() {
+    auto start = [](Worker& worker, auto body) {
+        worker.flags = std::make_shared<ThreadFlags>();
+        try {
+            worker.thread = std::thread(std::move(body), worker.flags);
+            return true;
+        } catch (const std::system_error&) {
+            worker.flags->run = false;
+            worker.flags->alive = false;
+            return false;
+        }
+    };
+    auto reader = [this, port = FPort, stop = FReaderStop, wake = FWriterWake](auto flags) {
+        _ReadThread(port, std::move(flags), stop, wake);
+    };
+    auto timer = [this, stop = FTimerStop](auto flags) { _TimerThread(std::move(flags), stop); };
+    auto writer = [this, port = FPort, stop = FWriterStop, wake = FWriterWake](auto flags) {
+        _WriteThread(port, std::move(flags), stop, wake);
+    };
+    if (!start(FReader, reader) || !start(FTimer, timer)) return 11;
+    if (!start(FWriter, writer)) return 12;
+    return 0;
+}
+
+void TComm32::Open() {
+    if (fGetActive()) return;
+    FRingCounter.store(0);
+    TErrorCode code = 0;
+    if (!FInQueue->HasStorage())
+        code = 2;
+    else if (!FOutQueue->HasStorage())
+        code = 3;
+    if (code == 0) code = _OpenDevice();
+    if (code == 0) {
+        FDeviceGone.store(false);
+        code = _StartThreads();
+    }
+    if (code != 0) {
+        try {
+            Close();
+        } catch (const EComm32Error&) {
+        }
+        throw EComm32Error(code);
+    }
+    FActive.store(true, std::memory_order_release);
+    FWriteDisabled.store(false);
+    if (auto status = FPort->modemStatus()) FModemStatus.store(*status);
+    FDTRState = FDCB.fDtrControl != DTR_CONTROL_DISABLE;
+    FRTSState = FDCB.fRtsControl != RTS_CONTROL_DISABLE;
+    CommNotify(kModemNotifyMask);
+    CommAfterOpen();
+}
+
+TErrorCode TComm32::_StopThreads() {
+    for (Worker* w : {&FReader, &FWriter, &FTimer})
+        if (w->flags) w->flags->run.store(false);
+    if (FPort) FPort->setEventMask(EV_RXFLAG);  // releases the reader's wait
+    for (const auto& e : {FReaderStop, FWriterStop, FTimerStop})
+        if (e) e->set();
+    for (int i = 0; i < kCloseWaitSteps; ++i) {
+        if (!FReader.alive() && !FWriter.alive() && !FTimer.alive()) break;
+        std::this_thread::sleep_for(kCloseWaitStep);
+    }
+    TErrorCode code = 0;
+    if (FReader.alive() || FTimer.alive()) code = 13;
+    if (FWriter.alive()) code = 14;
+
+    // A thread still running keeps its own flags and shared objects; it is joined once it
+    // has ended (at a later Close, or in the destructor).
+    for (Worker* w : {&FReader, &FWriter, &FTimer}) {
+        if (w->thread.joinable()) {
+            if (w->alive())
+                FStuck.push_back(std::move(*w));
+            else
+                w->thread.join();
+        }
+        *w = Worker{};
+    }
+    std::erase_if(FStuck, [](Worker& w) {
+        if (w.alive()) return false;
+        w.thread.join();
+        return true;
+    });
+    return code;
+}
+
+void TComm32::Close() {
+    const bool wasActive = fGetActive();
+    if (wasActive) CommBeforeClose();
+    const TErrorCode code = _StopThreads();
+    FReaderStop.reset();
+    FTimerStop.reset();
+    FWriterWake.reset();
+    FWriterStop.reset();
+    FPort.reset();
+    FDTRState = FDCB.fDtrControl != DTR_CONTROL_DISABLE;
+    FRTSState = FDCB.fRtsControl != RTS_CONTROL_DISABLE;
+    if (wasActive) {
+        FActive.store(false, std::memory_order_release);
+        FModemStatus.store(0);
+        CommNotify(kModemNotifyMask);
+    }
+    if (code != 0) throw EComm32Error(code);
+}
+
+// --- worker threads ---------------------------------------------------------------------------
+
+// Moves what the device holds into the input queue (bytes that do not fit are dropped).
+// False when the device is gone or fails: a read that keeps failing is not retried.
+bool TComm32::_ReceiveAvailable(platform::SerialPort& port) {
+    std::array<std::uint8_t, kReadChunk> buffer;
+    int waiting = port.bytesAvailable();
+    if (waiting <= 0) waiting = static_cast<int>(buffer.size());  // look once anyway
+    while (waiting > 0) {
+        const std::size_t want =
+            std::min<std::size_t>(static_cast<std::size_t>(waiting), buffer.size());
+        const platform::IoResult r = port.read(buffer.data(), want);
+        if (r.status == platform::IoStatus::WouldBlock) return true;
+        if (r.status != platform::IoStatus::Ok) return false;
+        FInQueue->In(buffer.data(), static_cast<std::int32_t>(r.count));
+        waiting -= static_cast<int>(r.count);
+    }
+    return true;
+}
+
+void TComm32::_ReadThread(std::shared_ptr<platform::SerialPort> port,
+                          std::shared_ptr<ThreadFlags> flags, std::shared_ptr<platform::Event> stop,
+                          std::shared_ptr<platform::Event> writerWake) {
+    nameThisThread("comm-reader");
+    const int tid = static_cast<int>(::gettid());
+    FReaderTid.store(tid);
+    // The reader should win over the other threads; without the privilege this is a no-op.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), -10);
+
+    if (port->setEventMask(ReaderEventMask)) {
+        while (flags->run.load()) {
+            const platform::LineEvent ev = port->waitEvent(*stop);
+            if (ev.kind == platform::LineEvent::Kind::Stopped || !flags->run.load()) break;
+            int bits = ev.events;
+            bool lost = ev.kind == platform::LineEvent::Kind::Gone ||
+                        ev.kind == platform::LineEvent::Kind::Failed;
+            if ((bits & EV_RXCHAR) && !_ReceiveAvailable(*port)) lost = true;
+            if (bits & kModemNotifyMask) {
+                if (auto status = port->modemStatus()) FModemStatus.store(*status);
+                if ((bits & EV_CTS) && FOpenDCB.fOutxCtsFlow && (FModemStatus.load() & MS_CTS_ON))
+                    bits |= EV_TXEMPTY;  // transmission may resume
+                if (bits & EV_RLSD) FRingCounter.store(0);
+            }
+            if ((bits & EV_TXEMPTY) &&
+                ((FModemStatus.load() & MS_CTS_ON) || !FOpenDCB.fOutxCtsFlow)) {
+                if (!FOutQueue->Empty()) bits &= ~EV_TXEMPTY;
+                writerWake->set();
+            }
+            if (lost) {
+                // The device disappeared: say so once and stop instead of spinning on it.
+                FDeviceGone.store(true, std::memory_order_release);
+                CommNotify(bits | EV_ERR);
+                break;
+            }
+            CommNotify(bits);
+        }
+    }
+    FReaderTid.store(0);
+    flags->alive.store(false, std::memory_order_release);
+}
+
+void TComm32::_WriteThread(std::shared_ptr<platform::SerialPort> port,
+                           std::shared_ptr<ThreadFlags> flags,
+                           std::shared_ptr<platform::Event> stop,
+                           std::shared_ptr<platform::Event> wake) {
+    nameThisThread("comm-writer");
+    std::array<std::uint8_t, kWriteChunk> buffer;
+    std::size_t fill = 0;
+    std::size_t sent = 0;
+    while (flags->run.load()) {
+        if (platform::waitAny(*stop, *wake) != platform::WaitResult::Second || !flags->run.load())
+            break;
+        wake->reset();
+        if (sent < fill) {
+            platform::IoResult r = port->write(buffer.data() + sent, fill - sent);
+            if (r.status == platform::IoStatus::WouldBlock) {
+                // The device is full: wait for room, then hand over what it takes now.
+                if (!port->waitWritable(*stop) || !flags->run.load()) break;
+                r = port->write(buffer.data() + sent, fill - sent);
+            }
+            if (r.status == platform::IoStatus::Ok) sent += r.count;
+            std::this_thread::yield();
+            // The rest goes at the next wake-up (transmitter-empty or another Write).
+        } else {
+            fill = static_cast<std::size_t>(
+                FOutQueue->Out(buffer.data(), static_cast<std::int32_t>(buffer.size())));
+            sent = 0;
+            if (fill > 0) wake->set();  // write this chunk on the next pass
+        }
+    }
+    flags->alive.store(false, std::memory_order_release);
+}
+
+void TComm32::_TimerThread(std::shared_ptr<ThreadFlags> flags,
+                           std::shared_ptr<platform::Event> stop) {
+    nameThisThread("comm-timer");
+    while (flags->run.load()) {
+        if (platform::waitOne(*stop, static_cast<int>(TimerInterval)) !=
+                platform::WaitResult::Timeout ||
+            !flags->run.load())
+            break;
+        fmsgCommTimer();
+    }
+    flags->alive.store(false, std::memory_order_release);
+}
+
+void TComm32::fmsgCommTimer() {
+    const std::shared_ptr<platform::SerialPort> port = FPort;
+    if (!port) return;
+    const std::uint32_t polled = port->modemStatus().value_or(FModemStatus.load());
+
+    std::uint32_t stored = FModemStatus.load();
+    if ((polled ^ stored) & MS_RLSD_ON) {
+        // Only the carrier bit is taken over here; the reader owns the others.
+        while (!FModemStatus.compare_exchange_weak(
+            stored, (stored & ~MS_RLSD_ON) | (polled & MS_RLSD_ON))) {
+        }
+        CommNotify(EV_RLSD);
+    }
+
+    const std::uint32_t ticks = FRingCounter.load();
+    if (ticks < RingRearmCount) {
+        FRingCounter.store(ticks + 1);
+        return;
+    }
+    if (!(FModemStatus.load() & MS_RLSD_ON) && (polled & MS_RING_ON)) {
+        FRingCounter.store(0);
+        CommNotify(EV_RING);
+    }
+}
+
+// --- data operations --------------------------------------------------------------------------
+
+int TComm32::Read(void* buffer, int maxLength) {
+    return FInQueue->Out(buffer, maxLength);
+}
+
+int TComm32::Write(const void* buffer, int length) {
+    if (FWriteDisabled.load()) return 0;
+    const int n = FOutQueue->In(buffer, length);
+    if (FWriterWake) FWriterWake->set();
+    return n;
+}
+
+int TComm32::Command(const char* text) {
+    if (!text) return 0;
+    const int n = FOutQueue->In(text, static_cast<std::int32_t>(std::strlen(text)));
+    if (FWriterWake) FWriterWake->set();
+    return n;
+}
+
+void TComm32::PurgeRead(bool abort) {
+    (void)abort;  // nothing is in flight to abort: device reads never block
+    if (!fGetActive()) return;
+    FPort->purge(true, false);
+    FInQueue->Clear();
+}
+
+void TComm32::PurgeWrite(bool abort) {
+    (void)abort;  // writes never block; the device's unsent bytes are flushed below
+    if (!fGetActive()) return;
+    FPort->purge(false, true);
+    FOutQueue->Clear();
+}
+
+void TComm32::ResetModem() {
+    Command(Str_ResetModem);
+}
+
+void TComm32::InitModem() {
+    char text[64];
+    std::snprintf(text, sizeof text, Fmt_InitModem, fGetFCtrl(), static_cast<int>(AutoAnswer));
+    Command(text);
+}
+
+bool TComm32::EscapeCommFunction(unsigned func) {
+    if (!fGetActive()) return false;
+    switch (func) {
+        case SETRTS:
+        case CLRRTS:
+            if (!FPort->setRts(func == SETRTS)) return false;
+            FRTSState = func == SETRTS;
+            return true;
+        case SETDTR:
+        case CLRDTR:
+            if (!FPort->setDtr(func == SETDTR)) return false;
+            FDTRState = func == SETDTR;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TComm32::fGetDTR() const {
+    return fGetActive() && FDTRState;
+}
+
+void TComm32::fSetDTR(bool value) {
+    if (fGetActive())
+        EscapeCommFunction(value ? SETDTR : CLRDTR);
+    else
+        FDTRState = value;
+}
+
+bool TComm32::fGetRTS() const {
+    return fGetActive() && FRTSState;
+}
+
+void TComm32::fSetRTS(bool value) {
+    if (fGetActive())
+        EscapeCommFunction(value ? SETRTS : CLRRTS);
+    else
+        FRTSState = value;
+}
+
+TComm32::TFlowControl TComm32::fGetFCtrl() const {
+    if (FDCB.fOutxCtsFlow && FDCB.fOutX) return FC_RTSCTSXONXOFF;
+    if (FDCB.fOutxCtsFlow) return FC_RTSCTS;
+    if (FDCB.fOutX) return FC_XONXOFF;
+    return FC_NONE;
+}
+
+void TComm32::fSetFCtrl(TFlowControl value) {
+    Close();
+    const bool cts = value == FC_RTSCTS || value == FC_RTSCTSXONXOFF;
+    const bool xon = value == FC_XONXOFF || value == FC_TRANXONXOFF || value == FC_RTSCTSXONXOFF;
+    FDCB.fOutxCtsFlow = cts;
+    FDCB.fOutxDsrFlow = false;
+    FDCB.fDtrControl = DTR_CONTROL_ENABLE;
+    FDCB.fRtsControl = cts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    FDCB.fOutX = xon;
+    FDCB.fInX = xon;
+}
+
+}  // namespace KestrinComm32

@@ -1,0 +1,481 @@
+#include "comm/CommPackage.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace KestrinComm32 {
+
+namespace {
+
+constexpr int kPortReadChunk = 2048;  // port reads in pieces of at most 2048 bytes
+constexpr int kMinPackageSize = 28;   // a slot image (PackageSize + 4) is never below 32 bytes
+// While a timeout-mode framer has nothing gathered it sleeps until a received-bytes
+// notification (or a setter) wakes it; this long fallback deadline only guards against a
+// notification that never comes. It is not a poll: idle it wakes once a second.
+constexpr auto kIdleFallback = std::chrono::seconds(1);
+
+std::uint32_t imageLength(const std::uint8_t* image) {
+    std::uint32_t n;
+    std::memcpy(&n, image, sizeof n);
+    return n;
+}
+
+void setImageLength(std::uint8_t* image, std::uint32_t n) {
+    std::memcpy(image, &n, sizeof n);
+}
+
+std::size_t slotBytes(int packageSize) {
+    return std::max<std::size_t>(static_cast<std::size_t>(packageSize) + 4, 32);
+}
+
+// Frames and escapes data into out (which holds at least 2 n + 4 bytes); returns the count.
+std::size_t encodeInto(std::uint8_t* out, const std::uint8_t* data, std::size_t n,
+                       std::uint8_t head, std::uint8_t tail, std::uint8_t ctrl, bool doubleMark) {
+    std::size_t k = 0;
+    out[k++] = head;
+    if (doubleMark) out[k++] = head;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t c = data[i];
+        if (c == head || c == tail || c == ctrl) out[k++] = ctrl;
+        out[k++] = c;
+    }
+    out[k++] = tail;
+    if (doubleMark) out[k++] = tail;
+    return k;
+}
+
+}  // namespace
+
+// The object the port calls. The framer detaches it (under its lock) in the destructor, so a
+// notification that the port started just before can never reach a destroyed framer.
+struct TCommPackage::Hook {
+    std::mutex lock;
+    TCommPackage* owner = nullptr;
+};
+
+// --- construction ------------------------------------------------------------------------------
+
+TCommPackage::TCommPackage(TComm32* port) : port_(port) {
+    _AllocBuffer();
+    inQueue_ = std::make_unique<TCommPackageQueue>(queueSize_.load(),
+                                                   static_cast<std::int32_t>(packageSize_ + 4));
+    outQueue_ = std::make_unique<TCommPackageQueue>(queueSize_.load(),
+                                                    static_cast<std::int32_t>(packageSize_ + 4));
+    timerThread_ = std::thread([this] { _TimerThread(); });
+
+    hook_ = std::make_shared<Hook>();
+    hook_->owner = this;
+    if (port_) {
+        savedCallback_ = port_->fGetOnCommNotify();
+        port_->fSetOnCommNotify([hook = hook_](TComm32* sender, int notifyType) {
+            std::lock_guard lock(hook->lock);
+            if (hook->owner) hook->owner->fNewCommNotify(sender, notifyType);
+        });
+    }
+}
+
+TCommPackage::~TCommPackage() {
+    if (port_) port_->fSetOnCommNotify(savedCallback_);
+    {
+        // Waits for a notification in progress; later ones find no owner.
+        std::lock_guard lock(hook_->lock);
+        hook_->owner = nullptr;
+    }
+    timerRun_.store(false);
+    _SignalWake();
+    if (timerThread_.joinable()) timerThread_.join();
+}
+
+void TCommPackage::_AllocBuffer() {
+    const std::size_t ps = static_cast<std::size_t>(packageSize_.load());
+    assembly_.assign(ps + 4, 0);
+    encoded_.assign(2 * ps + 8, 0);
+    raw_.assign(slotBytes(static_cast<int>(ps)), 0);
+    rxScratch_.assign(slotBytes(static_cast<int>(ps)), 0);
+    txScratch_.assign(slotBytes(static_cast<int>(ps)), 0);
+    setImageLength(assembly_.data(), 0);
+    setImageLength(encoded_.data(), 0);
+    setImageLength(raw_.data(), 0);
+}
+
+// --- callbacks ---------------------------------------------------------------------------------
+
+void TCommPackage::fSetOnPackage(TPackageNotifyEvent handler) {
+    std::lock_guard lock(notifyMutex_);
+    onPackage_ = std::move(handler);
+}
+
+TCommPackage::TPackageNotifyEvent TCommPackage::fGetOnPackage() const {
+    std::lock_guard lock(notifyMutex_);
+    return onPackage_;
+}
+
+void TCommPackage::CallNotify(int NotifyType) {
+    TPackageNotifyEvent handler;
+    {
+        std::lock_guard lock(notifyMutex_);
+        handler = onPackage_;
+    }
+    if (handler) handler(this, NotifyType);
+}
+
+// --- properties --------------------------------------------------------------------------------
+
+void TCommPackage::_ResetReceive() {
+    inFrame_ = false;
+    escapePending_ = false;
+    setImageLength(assembly_.data(), 0);
+    inQueue_->Clear();
+}
+
+void TCommPackage::_ResetTransmit() {
+    sentCount_ = 0;
+    setImageLength(encoded_.data(), 0);
+    outQueue_->Clear();
+}
+
+void TCommPackage::fSetActive(bool value) {
+    {
+        std::scoped_lock lock(rxMutex_, txMutex_);
+        active_.store(value, std::memory_order_release);
+        _ResetReceive();
+        _ResetTransmit();
+    }
+    _SignalWake();
+}
+
+void TCommPackage::fSetQSize(int value) {
+    const bool was = Active();
+    if (was) fSetActive(false);
+    {
+        std::scoped_lock lock(rxMutex_, txMutex_);
+        queueSize_.store(value);
+        const auto slot = static_cast<std::int32_t>(slotBytes(packageSize_.load()));
+        try {
+            inQueue_->SetQueue(value, slot);
+            outQueue_->SetQueue(value, slot);
+        } catch (const std::bad_alloc&) {
+            // A queue without storage refuses every packet; nothing raises here.
+        }
+    }
+    if (was) fSetActive(true);
+}
+
+void TCommPackage::fSetPkgSz(int value) {
+    value = std::max(value, kMinPackageSize);
+    const bool was = Active();
+    if (was) fSetActive(false);
+    {
+        std::scoped_lock lock(rxMutex_, txMutex_);
+        packageSize_.store(value);
+        const auto slot = static_cast<std::int32_t>(slotBytes(value));
+        try {
+            inQueue_->SetQueue(static_cast<std::int32_t>(inQueue_->SlotCount()), slot);
+            outQueue_->SetQueue(static_cast<std::int32_t>(outQueue_->SlotCount()), slot);
+            _AllocBuffer();
+        } catch (const std::bad_alloc&) {
+        }
+        inFrame_ = false;
+        escapePending_ = false;
+        sentCount_ = 0;
+    }
+    if (was) fSetActive(true);
+}
+
+void TCommPackage::fSetPkgType(TCommPackageType value) {
+    const bool was = Active();
+    if (was) fSetActive(false);
+    packageType_.store(value, std::memory_order_release);
+    if (was) fSetActive(true);
+    _SignalWake();
+}
+
+void TCommPackage::fSetPkgInterval(int ms) {
+    packageInterval_.store(std::max(ms, 0), std::memory_order_release);
+    _SignalWake();
+}
+
+void TCommPackage::fSetDblFrameMark(bool value) {
+    doubleFrameMark_.store(value, std::memory_order_release);
+}
+
+// --- receive -----------------------------------------------------------------------------------
+
+void TCommPackage::_AppendAssembly(std::uint8_t c) {
+    const std::uint32_t n = imageLength(assembly_.data());
+    if (n < static_cast<std::uint32_t>(packageSize_.load())) {
+        assembly_[4 + n] = c;
+        setImageLength(assembly_.data(), n + 1);
+    }
+}
+
+bool TCommPackage::_QueueAssembly() {
+    // The slot image is copied whole: assembly_ holds PackageSize + 4 bytes, and slots are
+    // PackageSize + 4 bytes as well (PackageSize >= 28).
+    return inQueue_->In(assembly_.data()) == 1;
+}
+
+bool TCommPackage::_InputQueueEmpty() {
+    return inQueue_->Empty();
+}
+
+bool TCommPackage::_OutputQueueEmpty() {
+    return outQueue_->Empty();
+}
+
+void TCommPackage::_ReadHeadTailPackage() {
+    std::lock_guard lock(rxMutex_);
+    if (!Active() || PackageType() == cptFrameTimeout) return;
+    const std::uint8_t head = FrameHead.load(std::memory_order_relaxed);
+    const std::uint8_t tail = FrameTail.load(std::memory_order_relaxed);
+    const std::uint8_t ctrl = FrameCtrl.load(std::memory_order_relaxed);
+    std::array<std::uint8_t, kPortReadChunk> buffer;
+    for (;;) {
+        const int got = port_->Read(buffer.data(), kPortReadChunk);
+        if (got <= 0) break;
+        for (int i = 0; i < got; ++i) {
+            const std::uint8_t c = buffer[static_cast<std::size_t>(i)];
+            if (!escapePending_ && c == head) {
+                setImageLength(assembly_.data(), 0);
+                inFrame_ = true;
+            } else if (inFrame_) {
+                if (escapePending_) {
+                    _AppendAssembly(c);
+                    escapePending_ = false;
+                } else if (c == ctrl) {
+                    escapePending_ = true;
+                } else if (c == tail) {
+                    _QueueAssembly();  // dropped when the queue is full
+                    setImageLength(assembly_.data(), 0);
+                    inFrame_ = false;
+                } else {
+                    _AppendAssembly(c);
+                    escapePending_ = false;
+                }
+            } else {
+                escapePending_ = !escapePending_ && c == ctrl;
+            }
+        }
+    }
+}
+
+bool TCommPackage::_ReadTimeoutPackage() {
+    bool arrived = false;
+    std::array<std::uint8_t, kPortReadChunk> buffer;
+    const auto limit = static_cast<std::uint32_t>(packageSize_.load());
+    for (;;) {
+        const int got = port_->Read(buffer.data(), kPortReadChunk);
+        if (got <= 0) break;
+        arrived = true;
+        const std::uint32_t n = imageLength(assembly_.data());
+        const std::uint32_t room = n < limit ? limit - n : 0;
+        const std::uint32_t take = std::min<std::uint32_t>(room, static_cast<std::uint32_t>(got));
+        if (take > 0) {
+            std::memcpy(assembly_.data() + 4 + n, buffer.data(), take);
+            setImageLength(assembly_.data(), n + take);
+        }
+    }
+    return arrived;
+}
+
+void TCommPackage::_SignalWake() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        wakeSignalled_ = true;
+    }
+    wakeCv_.notify_one();
+}
+
+void TCommPackage::_TimerThread() {
+    pthread_setname_np(pthread_self(), "comm-framer");
+    using Clock = std::chrono::steady_clock;
+    timerAlive_.store(true);
+    Clock::time_point lastByte{};
+    bool gathering = false;  // a packet is being gathered (assembly length above 0)
+    while (timerRun_.load()) {
+        std::optional<Clock::time_point> deadline;
+        if (Active() && PackageType() == cptFrameTimeout) {
+            if (gathering)
+                deadline = lastByte + std::chrono::milliseconds(PackageInterval());
+            else
+                deadline = Clock::now() + kIdleFallback;
+        }
+        {
+            std::unique_lock lock(wakeMutex_);
+            if (deadline)
+                wakeCv_.wait_until(lock, *deadline, [this] { return wakeSignalled_; });
+            else
+                wakeCv_.wait(lock, [this] { return wakeSignalled_; });
+            wakeSignalled_ = false;
+        }
+        if (!timerRun_.load()) break;
+
+        bool notify = false;
+        {
+            std::lock_guard lock(rxMutex_);
+            if (!Active() || PackageType() != cptFrameTimeout) {
+                gathering = false;
+                continue;
+            }
+            const bool arrived = _ReadTimeoutPackage();
+            const Clock::time_point now = Clock::now();
+            const std::uint32_t n = imageLength(assembly_.data());
+            if (arrived) {
+                lastByte = now;
+            } else if (n > 0 && now >= lastByte + std::chrono::milliseconds(PackageInterval())) {
+                _QueueAssembly();  // dropped when the queue is full
+                setImageLength(assembly_.data(), 0);
+                notify = true;
+            }
+            gathering = imageLength(assembly_.data()) > 0 || arrived;
+        }
+        if (notify) CallNotify(EV_RXCHAR);
+    }
+    timerAlive_.store(false);
+}
+
+void TCommPackage::fNewCommNotify(TComm32* Sender, int NotifyType) {
+    if (Active()) {
+        int out = NotifyType & ~(EV_RXCHAR | EV_TXEMPTY);
+        if (NotifyType & EV_RXCHAR) {
+            if (PackageType() != cptFrameTimeout) {
+                _ReadHeadTailPackage();
+                bool waiting;
+                {
+                    std::lock_guard lock(rxMutex_);
+                    waiting = !_InputQueueEmpty();
+                }
+                if (waiting) out |= EV_RXCHAR;
+            } else {
+                _SignalWake();  // the timer thread gathers the new bytes now
+            }
+        }
+        if (NotifyType & EV_TXEMPTY) {
+            _WritePackage();
+            bool empty;
+            {
+                std::lock_guard lock(txMutex_);
+                empty = _OutputQueueEmpty();
+            }
+            if (empty) out |= EV_TXEMPTY;
+        }
+        if (out != 0) CallNotify(out);
+    }
+    if (savedCallback_) savedCallback_(Sender, NotifyType);
+}
+
+int TCommPackage::ReadPackage(void* buffer, unsigned length) {
+    if (!Active()) return 0;
+    std::lock_guard lock(rxMutex_);
+    if (!Active()) return 0;
+    if (PackageType() == cptCompatiblePkg) {
+        if (!buffer) return 0;
+        return inQueue_->Out(buffer) == 1 ? 1 : 0;
+    }
+    if (length == 0 || !buffer) {
+        if (inQueue_->Read(rxScratch_.data(), 0) != 1) return 0;
+        return static_cast<int>(imageLength(rxScratch_.data()));
+    }
+    if (inQueue_->Out(rxScratch_.data()) != 1) return 0;
+    const std::uint32_t n = std::min<std::uint32_t>(length, imageLength(rxScratch_.data()));
+    std::memcpy(buffer, rxScratch_.data() + 4, n);
+    return static_cast<int>(n);
+}
+
+// --- transmit ----------------------------------------------------------------------------------
+
+void TCommPackage::_EncodePackage() {
+    const std::uint32_t n = std::min<std::uint32_t>(
+        imageLength(raw_.data()), static_cast<std::uint32_t>(packageSize_.load()));
+    const std::size_t k = encodeInto(encoded_.data() + 4, raw_.data() + 4, n, FrameHead.load(),
+                                     FrameTail.load(), FrameCtrl.load(), DoubleFrameMark());
+    setImageLength(encoded_.data(), static_cast<std::uint32_t>(k));
+}
+
+std::vector<std::uint8_t> TCommPackage::EncodeFrame(const std::uint8_t* data, std::size_t length,
+                                                    std::size_t packageSize, std::uint8_t head,
+                                                    std::uint8_t tail, std::uint8_t ctrl,
+                                                    bool doubleMark) {
+    const std::size_t n = std::min(length, packageSize);
+    std::vector<std::uint8_t> out(2 * n + 4);
+    out.resize(encodeInto(out.data(), data, n, head, tail, ctrl, doubleMark));
+    return out;
+}
+
+void TCommPackage::_WritePackageLocked() {
+    // Hands packets to the port for as long as it takes them whole; what it does not accept
+    // goes out at a later step (EV_TXEMPTY or the next WritePackage).
+    for (;;) {
+        const std::uint32_t length = imageLength(encoded_.data());
+        if (sentCount_ < length) {
+            const int n = port_->Write(encoded_.data() + 4 + sentCount_,
+                                       static_cast<int>(length - sentCount_));
+            if (n > 0) sentCount_ += static_cast<std::uint32_t>(n);
+            if (sentCount_ < length) return;
+            continue;
+        }
+        if (outQueue_->Empty()) return;
+        if (PackageType() == cptFrameTimeout) {
+            if (outQueue_->Out(encoded_.data()) != 1) return;
+            const std::uint32_t n = std::min<std::uint32_t>(
+                imageLength(encoded_.data()), static_cast<std::uint32_t>(packageSize_.load()));
+            setImageLength(encoded_.data(), n);
+        } else {
+            if (outQueue_->Out(raw_.data()) != 1) return;
+            _EncodePackage();
+        }
+        const std::uint32_t total = imageLength(encoded_.data());
+        const int n = port_->Write(encoded_.data() + 4, static_cast<int>(total));
+        sentCount_ = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+        if (sentCount_ < total) return;
+    }
+}
+
+void TCommPackage::_WritePackage() {
+    std::lock_guard lock(txMutex_);
+    if (!Active()) return;
+    _WritePackageLocked();
+}
+
+int TCommPackage::WritePackage(const void* buffer, unsigned length) {
+    if (!Active()) return 0;
+    std::lock_guard lock(txMutex_);
+    if (!Active()) return 0;
+    if (PackageType() == cptCompatiblePkg) {
+        if (!buffer) return 0;
+        if (outQueue_->In(buffer) != 1) return 0;
+        _WritePackageLocked();
+        return 1;
+    }
+    if (length == 0 || !buffer) return 0;
+    const std::uint32_t n =
+        std::min<std::uint32_t>(length, static_cast<std::uint32_t>(packageSize_.load()));
+    setImageLength(txScratch_.data(), n);
+    std::memcpy(txScratch_.data() + 4, buffer, n);
+    if (outQueue_->In(txScratch_.data()) != 1) return 0;
+    _WritePackageLocked();
+    return static_cast<int>(n);
+}
+
+void TCommPackage::PurgeRead() {
+    if (!Active()) return;
+    std::lock_guard lock(rxMutex_);
+    port_->PurgeRead(false);
+    inQueue_->Clear();
+}
+
+void TCommPackage::PurgeWrite() {
+    if (!Active()) return;
+    {
+        std::lock_guard lock(txMutex_);
+        outQueue_->Clear();
+    }
+    port_->PurgeWrite(false);
+}
+
+}  // namespace KestrinComm32
