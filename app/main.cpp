@@ -1,8 +1,14 @@
 #include <QApplication>
-
-#include "main_window.h"
+#include <QScreen>
+#include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
+
+#include "app/dialogs/permission_dialog.h"
+#include "app/main_window.h"
+#include "app/main_window_style.h"
+#include "app/qt_prompter.h"
+#include "app/real_clock.h"
 
 namespace {
 
@@ -26,7 +32,25 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Dunel Desk");
-    TForm1 window;
+    // The fixed pixel layout is measured with Fusion and the Noto CJK face; a desktop style with
+    // other paddings would clip it.
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setFont(style::windowFont());
+
+    RealClock clock;
+    QtPrompter prompter;
+    // The main window first, then the modification-permission dialog.
+    TForm1 window(prompter, clock);
+    prompter.setWindow(&window);
+    // No parent: the dialog is a window of its own, and its object names (Label1, Button1, ...)
+    // stay apart from the main window's.
+    TForm2 permissionDialog;
+    prompter.setPermissionDialog(&permissionDialog);
+
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect frame = window.frameGeometry();
+        window.move(screen->availableGeometry().center() - frame.center() + window.pos());
+    }
     window.show();
     return app.exec();
 }

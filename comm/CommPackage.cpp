@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kPortReadChunk = 2048;  // port reads in pieces of at most 2048 bytes
 constexpr int kMinPackageSize = 28;   // a slot image (PackageSize + 4) is never below 32 bytes
-// While a timeout-mode framer has nothing gathered it sleeps until a received-bytes
-// notification (or a setter) wakes it; this long fallback deadline only guards against a
-// notification that never comes. It is not a poll: idle it wakes once a second.
+// While a timeout-mode framer has nothing gathered its timer thread sleeps until a
+// received-bytes notification (or a setter) wakes it; this long fallback deadline only guards
+// against bytes that arrive without a notification. Idle, it wakes once a second.
 constexpr auto kIdleFallback = std::chrono::seconds(1);
 
 std::uint32_t imageLength(const std::uint8_t* image) {
@@ -264,14 +264,17 @@ void TCommPackage::_ReadHeadTailPackage() {
     }
 }
 
-bool TCommPackage::_ReadTimeoutPackage() {
-    bool arrived = false;
+bool TCommPackage::_ReadTimeoutPackage(Clock::time_point now) {
+    bool closed = false;
     std::array<std::uint8_t, kPortReadChunk> buffer;
     const auto limit = static_cast<std::uint32_t>(packageSize_.load());
     for (;;) {
         const int got = port_->Read(buffer.data(), kPortReadChunk);
         if (got <= 0) break;
-        arrived = true;
+        // The line was quiet for the interval before these bytes: the gathered packet is
+        // complete even if the timer thread has not closed it yet.
+        if (imageLength(assembly_.data()) > 0 && _IntervalPassed(now)) closed |= _CloseAssembly();
+        lastByte_ = now;
         const std::uint32_t n = imageLength(assembly_.data());
         const std::uint32_t room = n < limit ? limit - n : 0;
         const std::uint32_t take = std::min<std::uint32_t>(room, static_cast<std::uint32_t>(got));
@@ -280,7 +283,17 @@ bool TCommPackage::_ReadTimeoutPackage() {
             setImageLength(assembly_.data(), n + take);
         }
     }
-    return arrived;
+    return closed;
+}
+
+bool TCommPackage::_IntervalPassed(Clock::time_point now) const {
+    return now - lastByte_ >= std::chrono::milliseconds(PackageInterval());
+}
+
+bool TCommPackage::_CloseAssembly() {
+    _QueueAssembly();  // dropped when the queue is full
+    setImageLength(assembly_.data(), 0);
+    return true;
 }
 
 void TCommPackage::_SignalWake() {
@@ -291,50 +304,32 @@ void TCommPackage::_SignalWake() {
     wakeCv_.notify_one();
 }
 
+std::optional<TCommPackage::Clock::time_point> TCommPackage::_TimerPass(bool& closed) {
+    std::lock_guard lock(rxMutex_);
+    if (!Active() || PackageType() != cptFrameTimeout) return std::nullopt;
+    const Clock::time_point now = Clock::now();
+    // Normally the reader thread has taken the bytes already; this picks up bytes that were
+    // waiting in the port when the framer became active.
+    closed = _ReadTimeoutPackage(now);
+    if (imageLength(assembly_.data()) > 0 && _IntervalPassed(now)) closed |= _CloseAssembly();
+    if (imageLength(assembly_.data()) > 0)
+        return lastByte_ + std::chrono::milliseconds(PackageInterval());
+    return now + kIdleFallback;
+}
+
 void TCommPackage::_TimerThread() {
     pthread_setname_np(pthread_self(), "comm-framer");
-    using Clock = std::chrono::steady_clock;
     timerAlive_.store(true);
-    Clock::time_point lastByte{};
-    bool gathering = false;  // a packet is being gathered (assembly length above 0)
     while (timerRun_.load()) {
-        std::optional<Clock::time_point> deadline;
-        if (Active() && PackageType() == cptFrameTimeout) {
-            if (gathering)
-                deadline = lastByte + std::chrono::milliseconds(PackageInterval());
-            else
-                deadline = Clock::now() + kIdleFallback;
-        }
-        {
-            std::unique_lock lock(wakeMutex_);
-            if (deadline)
-                wakeCv_.wait_until(lock, *deadline, [this] { return wakeSignalled_; });
-            else
-                wakeCv_.wait(lock, [this] { return wakeSignalled_; });
-            wakeSignalled_ = false;
-        }
-        if (!timerRun_.load()) break;
-
-        bool notify = false;
-        {
-            std::lock_guard lock(rxMutex_);
-            if (!Active() || PackageType() != cptFrameTimeout) {
-                gathering = false;
-                continue;
-            }
-            const bool arrived = _ReadTimeoutPackage();
-            const Clock::time_point now = Clock::now();
-            const std::uint32_t n = imageLength(assembly_.data());
-            if (arrived) {
-                lastByte = now;
-            } else if (n > 0 && now >= lastByte + std::chrono::milliseconds(PackageInterval())) {
-                _QueueAssembly();  // dropped when the queue is full
-                setImageLength(assembly_.data(), 0);
-                notify = true;
-            }
-            gathering = imageLength(assembly_.data()) > 0 || arrived;
-        }
-        if (notify) CallNotify(EV_RXCHAR);
+        bool closed = false;
+        const std::optional<Clock::time_point> deadline = _TimerPass(closed);
+        if (closed) CallNotify(EV_RXCHAR);
+        std::unique_lock lock(wakeMutex_);
+        if (deadline)
+            wakeCv_.wait_until(lock, *deadline, [this] { return wakeSignalled_; });
+        else
+            wakeCv_.wait(lock, [this] { return wakeSignalled_; });
+        wakeSignalled_ = false;
     }
     timerAlive_.store(false);
 }
@@ -352,7 +347,14 @@ void TCommPackage::fNewCommNotify(TComm32* Sender, int NotifyType) {
                 }
                 if (waiting) out |= EV_RXCHAR;
             } else {
-                _SignalWake();  // the timer thread gathers the new bytes now
+                bool closed = false;
+                {
+                    std::lock_guard lock(rxMutex_);
+                    if (Active() && PackageType() == cptFrameTimeout)
+                        closed = _ReadTimeoutPackage(Clock::now());
+                }
+                if (closed) out |= EV_RXCHAR;
+                _SignalWake();  // the timer thread sets its deadline from the new last byte
             }
         }
         if (NotifyType & EV_TXEMPTY) {
@@ -447,8 +449,7 @@ int TCommPackage::WritePackage(const void* buffer, unsigned length) {
     std::lock_guard lock(txMutex_);
     if (!Active()) return 0;
     if (PackageType() == cptCompatiblePkg) {
-        if (!buffer) return 0;
-        if (outQueue_->In(buffer) != 1) return 0;
+        if (!buffer || !_QueueOutgoing(buffer)) return 0;
         _WritePackageLocked();
         return 1;
     }
@@ -457,9 +458,18 @@ int TCommPackage::WritePackage(const void* buffer, unsigned length) {
         std::min<std::uint32_t>(length, static_cast<std::uint32_t>(packageSize_.load()));
     setImageLength(txScratch_.data(), n);
     std::memcpy(txScratch_.data() + 4, buffer, n);
-    if (outQueue_->In(txScratch_.data()) != 1) return 0;
+    if (!_QueueOutgoing(txScratch_.data())) return 0;
     _WritePackageLocked();
     return static_cast<int>(n);
+}
+
+bool TCommPackage::_QueueOutgoing(const void* image) {
+    if (outQueue_->In(image) == 1) return true;
+    // Full: let the port take what it can first. Without this a packet held back while the
+    // port refused bytes (write disabled, full byte queue) would wait for a transmitter-empty
+    // event that never comes, and the queue would stay full for good.
+    _WritePackageLocked();
+    return outQueue_->In(image) == 1;
 }
 
 void TCommPackage::PurgeRead() {

@@ -14,9 +14,15 @@
 // Threads:
 //  - the head/tail decoder and the transmit step run on the port's reader thread inside the
 //    installed notification handler;
-//  - the timeout gatherer runs on the framer's own timer thread, which lives from construction
-//    to destruction and sleeps on a condition variable (with a deadline only while a packet is
-//    being gathered) - it never polls while idle;
+//  - in cptFrameTimeout the reader thread's notification appends received bytes to the packet
+//    being gathered and stamps the time of the last byte (steady clock); the framer's own timer
+//    thread closes the packet once PackageInterval ms have passed since that byte. A pause of
+//    at least the interval always ends a packet (bytes that arrive after such a pause close the
+//    old packet first, even if the timer thread is late), bytes closer than the interval never
+//    split one, and a packet is announced about one interval after its last byte. The timer
+//    thread lives from construction to destruction and sleeps on a condition variable: with a
+//    deadline while a packet is being gathered, otherwise until woken (plus a 1 s fallback
+//    while active in cptFrameTimeout);
 //  - ReadPackage, WritePackage, the purges and the setters run on the caller's thread.
 // The receive side (decoder/gatherer state, assembly buffer, input packet queue) and the
 // transmit side (encoded buffer, sent count, output packet queue) are each guarded by a mutex,
@@ -32,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -111,6 +118,10 @@ public:
 
     TComm32* Port() const { return port_; }
 
+    // Packets waiting in the input (output) packet queue.
+    unsigned InPackageCount() const { return inQueue_->Count(); }
+    unsigned OutPackageCount() const { return outQueue_->Count(); }
+
     // The handler installed in the port. It runs on the thread
     // that raised the port notification; afterwards it calls the saved port callback.
     void fNewCommNotify(TComm32* Sender, int NotifyType);
@@ -126,15 +137,20 @@ private:
     struct Hook;  // what the port calls; detached by the destructor
 
     void _AllocBuffer();
-    void _ResetReceive();                  // rxMutex_ held
-    void _ResetTransmit();                 // txMutex_ held
-    void _ReadHeadTailPackage();           // reader thread
-    bool _ReadTimeoutPackage();            // timer thread; rxMutex_ held
-    void _AppendAssembly(std::uint8_t c);  // rxMutex_ held
-    bool _QueueAssembly();                 // rxMutex_ held; false when dropped (queue full)
-    void _EncodePackage();                 // txMutex_ held; raw buffer -> encoded buffer
-    void _WritePackage();                  // transmit step, takes txMutex_
-    void _WritePackageLocked();            // transmit step body, txMutex_ held
+    void _ResetReceive();         // rxMutex_ held
+    void _ResetTransmit();        // txMutex_ held
+    void _ReadHeadTailPackage();  // reader thread
+    using Clock = std::chrono::steady_clock;
+    bool _ReadTimeoutPackage(Clock::time_point now);    // rxMutex_ held; true: a packet closed
+    bool _IntervalPassed(Clock::time_point now) const;  // rxMutex_ held
+    bool _CloseAssembly();                              // rxMutex_ held
+    std::optional<Clock::time_point> _TimerPass(bool& closed);  // next deadline
+    void _AppendAssembly(std::uint8_t c);                       // rxMutex_ held
+    bool _QueueAssembly();                   // rxMutex_ held; false when dropped (queue full)
+    void _EncodePackage();                   // txMutex_ held; raw buffer -> encoded buffer
+    void _WritePackage();                    // transmit step, takes txMutex_
+    void _WritePackageLocked();              // transmit step body, txMutex_ held
+    bool _QueueOutgoing(const void* image);  // txMutex_ held; retries once after a transmit step
     void _TimerThread();
     void _SignalWake();
     bool _InputQueueEmpty();   // rxMutex_ held
@@ -143,9 +159,10 @@ private:
     // State.
     std::atomic<bool> active_{false};
     std::atomic<bool> doubleFrameMark_{true};
-    bool inFrame_ = false;         // rxMutex_
-    bool escapePending_ = false;   // rxMutex_
-    std::uint32_t sentCount_ = 0;  // txMutex_
+    bool inFrame_ = false;                              // rxMutex_
+    bool escapePending_ = false;                        // rxMutex_
+    std::chrono::steady_clock::time_point lastByte_{};  // rxMutex_: when the last byte was read
+    std::uint32_t sentCount_ = 0;                       // txMutex_
     TComm32* port_;
     TCommNotifyEvent savedCallback_;  // the port's callback at construction
     std::shared_ptr<Hook> hook_;

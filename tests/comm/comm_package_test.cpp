@@ -1,0 +1,478 @@
+// The packet framer: head/tail encoding and decoding, framing by silence, queue limits and the
+// transmit step, on a real port over a pseudo-terminal (and, for the byte-exact decoder
+// vectors, with bytes placed straight into a closed port's input queue).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "comm/Comm32.h"
+#include "comm/CommPackage.h"
+#include "support/pty_pair.h"
+
+using namespace KestrinComm32;
+using Bytes = std::vector<std::uint8_t>;
+using Packets = std::vector<Bytes>;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kPort = 7;
+
+// Package notifications as they arrive, from whatever thread raises them.
+class NotifyLog {
+public:
+    void attach(TCommPackage& pkg) {
+        pkg.fSetOnPackage([this](TCommPackage*, int type) {
+            std::lock_guard lock(m_);
+            types_.push_back(type);
+        });
+    }
+    std::vector<int> types() const {
+        std::lock_guard lock(m_);
+        return types_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::vector<int> types_;
+};
+
+// Every queued packet, zero-length ones included.
+Packets drain(TCommPackage& pkg) {
+    Packets out;
+    Bytes buffer(static_cast<std::size_t>(pkg.PackageSize()));
+    while (pkg.InPackageCount() > 0) {
+        const int got = pkg.ReadPackage(buffer.data(), static_cast<unsigned>(buffer.size()));
+        out.emplace_back(buffer.begin(), buffer.begin() + got);
+    }
+    return out;
+}
+
+// A framer on a port that stays closed: the test plays the reader thread by putting bytes
+// into the input queue and raising the received-bytes notification itself.
+class InjectedFramer : public ::testing::Test {
+protected:
+    InjectedFramer() : pkg(&comm) {
+        pkg.fSetPkgType(cptFrameHeadTail);
+        pkg.fSetActive(true);
+    }
+
+    void feed(const Bytes& bytes) {
+        ASSERT_EQ(comm.InQueue()->In(bytes.data(), static_cast<std::int32_t>(bytes.size())),
+                  static_cast<std::int32_t>(bytes.size()));
+        comm.CommNotify(EV_RXCHAR);
+    }
+
+    Packets packets() { return drain(pkg); }
+
+    TComm32 comm;
+    TCommPackage pkg;
+};
+
+// A framer on an open port whose far end is a pseudo-terminal master.
+class FramerOnPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ports.add(kPort, pty.slavePath());
+        comm.fSetPortNo(kPort);
+        log.attach(pkg);
+        comm.Open();
+    }
+    void TearDown() override { comm.Close(); }
+
+    bool waitPackets(unsigned n, int timeoutMs = 5000) {
+        return commtest::eventually([&] { return pkg.InPackageCount() >= n; }, timeoutMs);
+    }
+
+    commtest::VirtualPorts ports;
+    commtest::PtyPair pty;
+    TComm32 comm;
+    TCommPackage pkg{&comm};
+    NotifyLog log;
+};
+
+}  // namespace
+
+// --- encoder -----------------------------------------------------------------------------------
+
+struct EncodeCase {
+    const char* name;
+    Bytes payload;
+    bool doubleMark;
+    Bytes wire;
+};
+
+class EncodeVectors : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeVectors, FramesAndEscapesThePayload) {
+    const EncodeCase& c = GetParam();
+    EXPECT_EQ(TCommPackage::EncodeFrame(c.payload.data(), c.payload.size(), 4096, 0xEB, 0xEE, 0xEC,
+                                        c.doubleMark),
+              c.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, EncodeVectors,
+    ::testing::Values(EncodeCase{"HeadEscapedDoubleMarks",
+                                 {0x01, 0xEB, 0x02},
+                                 true,
+                                 {0xEB, 0xEB, 0x01, 0xEC, 0xEB, 0x02, 0xEE, 0xEE}},
+                      EncodeCase{"HeadEscapedSingleMarks",
+                                 {0x01, 0xEB, 0x02},
+                                 false,
+                                 {0xEB, 0x01, 0xEC, 0xEB, 0x02, 0xEE}},
+                      EncodeCase{"EmptyPayload", {}, true, {0xEB, 0xEB, 0xEE, 0xEE}},
+                      EncodeCase{"TailAndCtrlEscaped",
+                                 {0xEE, 0xEC, 0x00},
+                                 false,
+                                 {0xEB, 0xEC, 0xEE, 0xEC, 0xEC, 0x00, 0xEE}},
+                      EncodeCase{"PlainBytesUnchanged",
+                                 {0x24, 0x24, 0x0D, 0x0A},
+                                 false,
+                                 {0xEB, 0x24, 0x24, 0x0D, 0x0A, 0xEE}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Encode, CutsThePayloadToPackageSize) {
+    Bytes payload(40);
+    std::iota(payload.begin(), payload.end(), std::uint8_t{0});
+    const Bytes wire =
+        TCommPackage::EncodeFrame(payload.data(), payload.size(), 28, 0xEB, 0xEE, 0xEC, false);
+    ASSERT_EQ(wire.size(), 28u + 2u);
+    EXPECT_EQ(Bytes(wire.begin() + 1, wire.end() - 1),
+              Bytes(payload.begin(), payload.begin() + 28));
+}
+
+// --- decoder -----------------------------------------------------------------------------------
+
+struct DecodeCase {
+    const char* name;
+    Bytes wire;
+    Packets packets;
+};
+
+class DecodeVectors : public InjectedFramer, public ::testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(DecodeVectors, YieldsTheFramedPackets) {
+    feed(GetParam().wire);
+    EXPECT_EQ(packets(), GetParam().packets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, DecodeVectors,
+    ::testing::Values(
+        DecodeCase{
+            "EscapedTailInsideFrame", {0xEB, 0x01, 0xEC, 0xEE, 0x02, 0xEE}, {{0x01, 0xEE, 0x02}}},
+        DecodeCase{"EscapedHeadOutsideOpensNothing", {0xEC, 0xEB, 0x05, 0xEE}, {}},
+        DecodeCase{"DoubleMarksAreHarmless", {0xEB, 0xEB, 0x01, 0x02, 0xEE, 0xEE}, {{0x01, 0x02}}},
+        DecodeCase{"HeadThenTailIsAnEmptyPacket", {0xEB, 0xEE}, {{}}},
+        DecodeCase{"HeadInsideFrameRestarts", {0xEB, 0x01, 0xEB, 0x02, 0xEE}, {{0x02}}},
+        DecodeCase{"NoiseBetweenFramesIgnored",
+                   {0x00, 0xEB, 0x01, 0xEE, 0x03, 0xEB, 0x04, 0xEE},
+                   {{0x01}, {0x04}}},
+        DecodeCase{"EscapedCtrlAndHeadKept", {0xEB, 0xEC, 0xEC, 0xEC, 0xEB, 0xEE}, {{0xEC, 0xEB}}},
+        DecodeCase{"TwoCtrlsOutsideCancel", {0xEC, 0xEC, 0xEB, 0x07, 0xEE}, {{0x07}}},
+        DecodeCase{"TailOutsideFrameIgnored", {0xEE, 0x01, 0xEE}, {}},
+        DecodeCase{"UnfinishedFrameNotQueued", {0xEB, 0x01, 0x02}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InjectedFramer, FrameSplitAcrossNotificationsIsJoined) {
+    feed({0xEB, 0x01, 0xEC});
+    feed({0xEB, 0x02});
+    feed({0xEE});
+    EXPECT_EQ(packets(), (Packets{{0x01, 0xEB, 0x02}}));
+}
+
+TEST_F(InjectedFramer, EveryByteValueSurvivesEncodeAndDecode) {
+    Bytes payload(256);
+    std::iota(payload.begin(), payload.end(), std::uint8_t{0});
+    for (bool doubleMark : {true, false}) {
+        feed(TCommPackage::EncodeFrame(payload.data(), payload.size(), 4096, 0xEB, 0xEE, 0xEC,
+                                       doubleMark));
+        EXPECT_EQ(packets(), Packets{payload}) << "double marks " << doubleMark;
+    }
+}
+
+TEST_F(InjectedFramer, OversizedFrameIsCutAndTheNextFrameDecodes) {
+    pkg.fSetPkgSz(28);
+    Bytes wire{0xEB};
+    for (int i = 0; i < 40; ++i) wire.push_back(static_cast<std::uint8_t>(i));
+    wire.insert(wire.end(), {0xEE, 0xEB, 0x55, 0xEE});
+    feed(wire);
+    const Packets got = packets();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].size(), 28u);
+    EXPECT_EQ(got[0].back(), 27);
+    EXPECT_EQ(got[1], Bytes{0x55});
+}
+
+TEST_F(InjectedFramer, FullQueueDropsLaterPackets) {
+    pkg.fSetQSize(4);  // holds 3 packets
+    for (std::uint8_t i = 1; i <= 5; ++i) feed({0xEB, i, 0xEE});
+    EXPECT_EQ(pkg.InPackageCount(), 3u);
+    EXPECT_EQ(packets(), (Packets{{1}, {2}, {3}}));
+    feed({0xEB, 6, 0xEE});  // room again
+    EXPECT_EQ(packets(), (Packets{{6}}));
+}
+
+TEST_F(InjectedFramer, SixteenSlotQueueDropsTheSixteenthPacket) {
+    for (std::uint8_t i = 1; i <= 16; ++i) feed({0xEB, i, 0xEE});
+    const Packets got = packets();
+    ASSERT_EQ(got.size(), 15u);
+    EXPECT_EQ(got.back(), Bytes{15});
+}
+
+TEST_F(InjectedFramer, NotificationReportsQueuedPacketsOnly) {
+    NotifyLog log;
+    log.attach(pkg);
+    feed({0xEB, 0x01});  // frame not finished: nothing to report
+    feed({0xEE});
+    EXPECT_EQ(log.types(), std::vector<int>{EV_RXCHAR});
+}
+
+TEST_F(InjectedFramer, CustomMarksAreUsed) {
+    pkg.FrameHead = 0x7E;
+    pkg.FrameTail = 0x7F;
+    pkg.FrameCtrl = 0x7D;
+    feed({0xEB, 0x7E, 0x01, 0x7D, 0x7F, 0xEE, 0x7F});
+    EXPECT_EQ(packets(), (Packets{{0x01, 0x7F, 0xEE}}));
+}
+
+TEST_F(InjectedFramer, InactiveFramerLeavesBytesInThePort) {
+    pkg.fSetActive(false);
+    feed({0xEB, 0x01, 0xEE});
+    Bytes buffer(8);
+    EXPECT_EQ(pkg.ReadPackage(buffer.data(), 8), 0);
+    EXPECT_EQ(pkg.WritePackage(buffer.data(), 8), 0);
+    EXPECT_EQ(comm.Read(buffer.data(), 8), 3);
+}
+
+TEST_F(InjectedFramer, CompatibleModeExchangesSlotImages) {
+    pkg.fSetPkgType(cptCompatiblePkg);
+    feed({0xEB, 0x05, 0x06, 0xEE});
+    Bytes slot(static_cast<std::size_t>(pkg.PackageSize()) + 4);
+    ASSERT_EQ(pkg.ReadPackage(slot.data(), 0), 1);
+    std::uint32_t length;
+    std::memcpy(&length, slot.data(), 4);
+    EXPECT_EQ(length, 2u);
+    EXPECT_EQ(slot[4], 0x05);
+    EXPECT_EQ(slot[5], 0x06);
+    EXPECT_EQ(pkg.ReadPackage(slot.data(), 0), 0);
+}
+
+TEST_F(InjectedFramer, ChangingPackageTypeEmptiesTheQueues) {
+    feed({0xEB, 0x01, 0xEE});
+    ASSERT_EQ(pkg.InPackageCount(), 1u);
+    pkg.fSetPkgType(cptFrameTimeout);
+    EXPECT_EQ(pkg.InPackageCount(), 0u);
+    EXPECT_TRUE(pkg.Active());
+}
+
+// --- transmit on the wire ------------------------------------------------------------------------
+
+TEST_F(FramerOnPty, HeadTailPacketGoesOutFramed) {
+    pkg.fSetPkgType(cptFrameHeadTail);
+    pkg.fSetActive(true);
+    const Bytes payload{0x01, 0xEB, 0x02};
+    EXPECT_EQ(pkg.WritePackage(payload.data(), 3), 3);
+    EXPECT_EQ(pty.read(8), (Bytes{0xEB, 0xEB, 0x01, 0xEC, 0xEB, 0x02, 0xEE, 0xEE}));
+    pkg.fSetDblFrameMark(false);
+    EXPECT_EQ(pkg.WritePackage(payload.data(), 3), 3);
+    EXPECT_EQ(pty.read(6), (Bytes{0xEB, 0x01, 0xEC, 0xEB, 0x02, 0xEE}));
+}
+
+TEST_F(FramerOnPty, TimeoutPacketsGoOutRawAndInOrder) {
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetActive(true);
+    Bytes expected;
+    for (int i = 0; i < 12; ++i) {
+        Bytes p(300, static_cast<std::uint8_t>(i));
+        p[0] = 0xEB;  // no marks and no escaping in this mode
+        ASSERT_EQ(pkg.WritePackage(p.data(), static_cast<unsigned>(p.size())), 300);
+        expected.insert(expected.end(), p.begin(), p.end());
+    }
+    EXPECT_EQ(pty.read(expected.size()), expected);
+    EXPECT_TRUE(commtest::eventually([&] { return pkg.OutPackageCount() == 0; }));
+}
+
+TEST_F(FramerOnPty, PacketLargerThanThePortQueueGoesOutWhole) {
+    pkg.fSetPkgType(cptFrameHeadTail);
+    pkg.fSetActive(true);
+    const Bytes payload(4096, 0xEB);  // every byte escaped: 8196 bytes on the wire
+    ASSERT_EQ(pkg.WritePackage(payload.data(), 4096), 4096);
+    const Bytes wire =
+        TCommPackage::EncodeFrame(payload.data(), payload.size(), 4096, 0xEB, 0xEE, 0xEC, true);
+    EXPECT_EQ(pty.read(wire.size()), wire);
+}
+
+TEST_F(FramerOnPty, OversizedWriteIsCutToPackageSize) {
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetPkgSz(100);
+    pkg.fSetActive(true);
+    const Bytes payload(150, 0x33);
+    EXPECT_EQ(pkg.WritePackage(payload.data(), 150), 100);
+    EXPECT_EQ(pty.read(100), Bytes(100, 0x33));
+    EXPECT_TRUE(pty.readFor(100).empty());
+}
+
+TEST_F(FramerOnPty, FullOutputQueueRefusesThePacketUntilThePortTakesBytesAgain) {
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetQSize(2);  // one packet queued at a time
+    pkg.fSetActive(true);
+    comm.fSetDisableWrite(true);  // the port takes nothing
+    const Bytes p1{1, 1}, p2{2, 2}, p3{3, 3};
+    EXPECT_EQ(pkg.WritePackage(p1.data(), 2), 2);  // taken into the transmit step, held
+    EXPECT_EQ(pkg.WritePackage(p2.data(), 2), 2);  // queued
+    EXPECT_EQ(pkg.WritePackage(p3.data(), 2), 0);  // full
+    EXPECT_EQ(pkg.WritePackage(p3.data(), 0), 0);
+    EXPECT_TRUE(pty.readFor(50).empty());
+    comm.fSetDisableWrite(false);
+    EXPECT_EQ(pkg.WritePackage(p3.data(), 2), 2);
+    EXPECT_EQ(pty.read(6), (Bytes{1, 1, 2, 2, 3, 3}));
+}
+
+// --- receive on the wire -------------------------------------------------------------------------
+
+TEST_F(FramerOnPty, HeadTailFramesArriveThroughTheReader) {
+    pkg.fSetPkgType(cptFrameHeadTail);
+    pkg.fSetActive(true);
+    pty.write(Bytes{0xEB, 0xEB, 0x01, 0xEC, 0xEE, 0x02, 0xEE, 0xEE}.data(), 8);
+    ASSERT_TRUE(waitPackets(1));
+    EXPECT_EQ(drain(pkg), (Packets{{0x01, 0xEE, 0x02}}));
+    EXPECT_FALSE(log.types().empty());
+    for (int type : log.types()) EXPECT_TRUE(type & EV_RXCHAR);
+}
+
+struct SilenceCase {
+    const char* name;
+    int gapMs;
+    std::size_t packets;
+};
+
+class SilenceFraming : public FramerOnPty, public ::testing::WithParamInterface<SilenceCase> {};
+
+// Five pieces of four bytes with the given gap; PackageInterval 50 ms. A sleep that overshoots
+// so much that a "short" gap reaches the interval makes the run meaningless, so it is repeated.
+TEST_P(SilenceFraming, PausesOfTheIntervalEndPackets) {
+    const SilenceCase& c = GetParam();
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetPkgInterval(50);
+    pkg.fSetActive(true);
+    const bool joining = c.packets == 1;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        bool valid = true;
+        auto last = std::chrono::steady_clock::now();
+        for (std::uint8_t i = 0; i < 5; ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+                const auto now = std::chrono::steady_clock::now();
+                if (joining && now - last >= 35ms) valid = false;
+                last = now;
+            }
+            const Bytes piece(4, i);
+            pty.write(piece.data(), piece.size());
+        }
+        ASSERT_TRUE(waitPackets(joining ? 1 : 5));
+        std::this_thread::sleep_for(150ms);  // a wrongly split tail would be queued by now
+        const Packets got = drain(pkg);
+        if (!valid) continue;
+        ASSERT_EQ(got.size(), c.packets);
+        Bytes all;
+        for (const Bytes& p : got) all.insert(all.end(), p.begin(), p.end());
+        ASSERT_EQ(all.size(), 20u);
+        for (std::size_t k = 0; k < all.size(); ++k) EXPECT_EQ(all[k], k / 4);
+        const std::vector<int> types = log.types();
+        EXPECT_EQ(types.size(), c.packets);
+        for (int type : types) EXPECT_EQ(type, EV_RXCHAR);
+        return;
+    }
+    GTEST_SKIP() << "the machine is too busy to keep 10 ms gaps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Interval50, SilenceFraming,
+                         ::testing::Values(SilenceCase{"Gaps10msJoin", 10, 1},
+                                           SilenceCase{"Gaps150msSplit", 150, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FramerOnPty, BurstBeyondPackageSizeGivesOneCutPacket) {
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetPkgSz(100);
+    pkg.fSetActive(true);
+    Bytes burst(300);
+    std::iota(burst.begin(), burst.end(), std::uint8_t{0});
+    pty.write(burst.data(), burst.size());
+    ASSERT_TRUE(waitPackets(1));
+    std::this_thread::sleep_for(200ms);  // the rest of the burst must not become a packet
+    pty.write(Bytes{0xA5}.data(), 1);
+    ASSERT_TRUE(waitPackets(2));
+    const Packets got = drain(pkg);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], Bytes(burst.begin(), burst.begin() + 100));
+    EXPECT_EQ(got[1], Bytes{0xA5});
+}
+
+TEST_F(FramerOnPty, PeekThenPartialReadLosesTheRest) {
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetActive(true);
+    const Bytes packet(500, 0x42);
+    pty.write(packet.data(), packet.size());
+    ASSERT_TRUE(waitPackets(1));
+    Bytes buffer(500);
+    EXPECT_EQ(pkg.ReadPackage(buffer.data(), 0), 500);
+    EXPECT_EQ(pkg.ReadPackage(nullptr, 300), 500);
+    EXPECT_EQ(pkg.InPackageCount(), 1u);
+    EXPECT_EQ(pkg.ReadPackage(buffer.data(), 300), 300);
+    EXPECT_EQ(pkg.InPackageCount(), 0u);
+    EXPECT_EQ(pkg.ReadPackage(buffer.data(), 300), 0);
+}
+
+TEST_F(FramerOnPty, BytesWaitingBeforeActivationFormAPacket) {
+    pkg.fSetPkgType(cptFrameTimeout);
+    pty.write(Bytes{1, 2, 3}.data(), 3);
+    ASSERT_TRUE(commtest::eventually([&] { return comm.InQueue()->Count() == 3; }));
+    pkg.fSetActive(true);
+    ASSERT_TRUE(waitPackets(1));
+    EXPECT_EQ(drain(pkg), (Packets{{1, 2, 3}}));
+}
+
+TEST_F(FramerOnPty, PurgeReadDropsQueuedPackets) {
+    pkg.fSetPkgType(cptFrameHeadTail);
+    pkg.fSetActive(true);
+    pty.write(Bytes{0xEB, 0x01, 0xEE}.data(), 3);
+    ASSERT_TRUE(waitPackets(1));
+    pkg.PurgeRead();
+    EXPECT_EQ(pkg.InPackageCount(), 0u);
+}
+
+TEST(FramerLifetime, DestroyedWhileThePortRunsRestoresTheCallback) {
+    commtest::VirtualPorts ports;
+    commtest::PtyPair pty;
+    ports.add(kPort, pty.slavePath());
+    TComm32 comm;
+    comm.fSetPortNo(kPort);
+    std::atomic<int> raw{0};
+    comm.fSetOnCommNotify([&](TComm32*, int type) {
+        if (type & EV_RXCHAR) ++raw;
+    });
+    comm.Open();
+    {
+        TCommPackage pkg(&comm);
+        pkg.fSetPkgType(cptFrameTimeout);
+        pkg.fSetActive(true);
+        pty.write(Bytes{1, 2}.data(), 2);
+        ASSERT_TRUE(commtest::eventually([&] { return raw.load() > 0; }));
+    }
+    const int before = raw.load();
+    pty.write(Bytes{3}.data(), 1);
+    EXPECT_TRUE(commtest::eventually([&] { return raw.load() > before; }));
+    Bytes buffer(4);
+    EXPECT_TRUE(commtest::eventually([&] { return comm.InQueue()->Count() == 1; }));
+    EXPECT_EQ(comm.Read(buffer.data(), 4), 1);
+    comm.Close();
+}
