@@ -65,7 +65,8 @@ void IdentificationFeature::readInstrumentInfo() {
     connection_.write(link::buildReceiverFrame('S', 'I'));
     const SyncResult r = waitForReply(device, form_.clock(), link::SyncReply::InstrumentInfo);
     if (r.step != link::WaitStep::Done) {
-        form_.prompter().message(kInstrumentTimeout);
+        // A device that has gone is reported once by the connection, not as a time-out.
+        if (!device.DeviceGone()) form_.prompter().message(kInstrumentTimeout);
         device.setUsePackage(true);
         return;
     }
@@ -80,7 +81,8 @@ void IdentificationFeature::readProductInfo() {
     connection_.write(link::buildReceiverFrame('S', 'H'));
     const SyncResult r = waitForReply(device, form_.clock(), link::SyncReply::ProductInfo);
     if (r.step != link::WaitStep::Done) {
-        form_.prompter().message(kProductTimeout);
+        // A device that has gone is reported once by the connection, not as a time-out.
+        if (!device.DeviceGone()) form_.prompter().message(kProductTimeout);
         device.setUsePackage(true);
         return;
     }

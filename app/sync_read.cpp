@@ -14,7 +14,7 @@ SyncResult waitForReply(KestrinComm32::TRkCustomCommDevice& device, Clock& clock
     std::array<std::uint8_t, link::kSyncReadSize> buffer{};
     link::WaitStep step = link::WaitStep::Continue;
     while (step == link::WaitStep::Continue) {
-        if (!device.Active()) {
+        if (!device.Active() || device.DeviceGone()) {
             step = link::WaitStep::TimedOut;
             break;
         }

@@ -22,7 +22,8 @@ struct SyncResult {
 
 // Reads up to 300 bytes at a time. When a read brings nothing, the wait gives up the processor
 // for one idle step of the clock instead of spinning; a port that is no longer open ends the
-// wait as a time-out.
+// wait as a time-out, and so does a device that has gone (its report follows once the
+// window's events run again).
 SyncResult waitForReply(KestrinComm32::TRkCustomCommDevice& device, Clock& clock,
                         link::SyncReply kind);
 

@@ -74,6 +74,7 @@ private slots:
     void restoreBaud_data();
     void restoreBaud();
     void lostDeviceClosesPort();
+    void lostDeviceDuringIdentification();
 
 private:
     struct Window {
@@ -252,6 +253,23 @@ void ConnectionTest::lostDeviceClosesPort() {
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
     QVERIFY(win.w().portCombo->isEnabled());
     QVERIFY(!win.connection().device().Active());
+    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+}
+
+void ConnectionTest::lostDeviceDuringIdentification() {
+    Window win;  // the peer never answers
+    int steps = 0;
+    win.clock.onIdle([&] {
+        if (++steps == 20) win.peer.hangUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    win.create();
+    const std::int64_t start = win.clock.nowMs();
+    win.w().openButton->click();
+    // Both waits end when the device goes, not at their 3 s limits, and without time-out boxes.
+    QVERIFY(win.clock.nowMs() - start < 800 + 3000);
+    QVERIFY(win.prompter.messages().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
     QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
 }
 
