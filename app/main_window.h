@@ -5,16 +5,15 @@
 // --------------------
 // Each feature (connection, identification, static parameters, file directory, firmware file,
 // firmware transfer, radio channels, radio link, network settings, VPN, diagnostics) is one
-// object that the window owns:
+// object that the window owns, constructed as Feature(TForm1&, args...):
 //
-//     auto& conn = window.addFeature<ConnectionFeature>(device);   // ConnectionFeature(TForm1&,
-//     ...) window.feature<ConnectionFeature>();                          // later look-up, or
-//     nullptr
+//     auto& conn = window.addFeature<ConnectionFeature>(device);
+//     ConnectionFeature* same = window.feature<ConnectionFeature>();  // nullptr when not added
 //
 // A feature reaches the controls through widgets(): a struct of named pointers, one per control
 // (openButton, portCombo, statusLabel, modelLabel, fileGrid, ...). Every control also carries the
-// object name of the original form (`Button1`, `ComboBox1`, `Label31`, `StringGrid1`, `Edit23`,
-// ...); controls known only by their caption carry a descriptive object name equal to their
+// form's object name (`Button1`, `ComboBox1`, `Label31`, `StringGrid1`, `Edit23`, ...);
+// controls known only by their caption carry a descriptive object name equal to their
 // member name below (`fileCaptionLabel`, `serialGroup`).
 // Prompts go through prompter() and pauses and time through clock(), so tests can script them.
 // Features are destroyed before the controls, in the reverse order of their addition.

@@ -376,8 +376,11 @@ int TCommPackage::ReadPackage(void* buffer, unsigned length) {
     std::lock_guard lock(rxMutex_);
     if (!Active()) return 0;
     if (PackageType() == cptCompatiblePkg) {
-        if (!buffer) return 0;
-        return inQueue_->Out(buffer) == 1 ? 1 : 0;
+        // A whole slot image; a caller that gives a shorter length gets only that much of
+        // it instead of an overrun buffer.
+        if (!buffer || inQueue_->Out(rxScratch_.data()) != 1) return 0;
+        std::memcpy(buffer, rxScratch_.data(), _ImageBytes(length));
+        return 1;
     }
     if (length == 0 || !buffer) {
         if (inQueue_->Read(rxScratch_.data(), 0) != 1) return 0;
@@ -449,7 +452,14 @@ int TCommPackage::WritePackage(const void* buffer, unsigned length) {
     std::lock_guard lock(txMutex_);
     if (!Active()) return 0;
     if (PackageType() == cptCompatiblePkg) {
-        if (!buffer || !_QueueOutgoing(buffer)) return 0;
+        // A slot image: length field, then the data. A shorter length than a slot reads no
+        // further than that; the length field still bounds what is sent.
+        if (!buffer) return 0;
+        const std::size_t n = _ImageBytes(length);
+        std::memcpy(txScratch_.data(), buffer, n);
+        std::fill(txScratch_.begin() + static_cast<std::ptrdiff_t>(n), txScratch_.end(), 0);
+        if (n < 4) setImageLength(txScratch_.data(), 0);
+        if (!_QueueOutgoing(txScratch_.data())) return 0;
         _WritePackageLocked();
         return 1;
     }
@@ -461,6 +471,11 @@ int TCommPackage::WritePackage(const void* buffer, unsigned length) {
     if (!_QueueOutgoing(txScratch_.data())) return 0;
     _WritePackageLocked();
     return static_cast<int>(n);
+}
+
+std::size_t TCommPackage::_ImageBytes(unsigned length) const {
+    const std::size_t slot = slotBytes(packageSize_.load());
+    return length == 0 ? slot : std::min<std::size_t>(length, slot);
 }
 
 bool TCommPackage::_QueueOutgoing(const void* image) {

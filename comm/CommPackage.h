@@ -76,11 +76,13 @@ public:
 
     // Virtual operations.
     // ReadPackage: not active 0; cptCompatiblePkg: takes one slot image (buffer must hold
-    // PackageSize + 4 bytes) and returns 1/0; other modes: length 0 or null buffer peeks and
+    // PackageSize + 4 bytes; a non-zero length below that copies only length bytes) and
+    // returns 1/0; other modes: length 0 or null buffer peeks and
     // returns the oldest packet's length, otherwise takes the oldest packet and returns the
     // number of bytes copied (min(length, packet length); the rest of the packet is lost).
     virtual int ReadPackage(void* buffer, unsigned length);
-    // WritePackage: not active 0; cptCompatiblePkg: queues a whole slot image and returns 1/0;
+    // WritePackage: not active 0; cptCompatiblePkg: queues a whole slot image (length 0: the
+    // buffer holds a whole slot; otherwise at most length bytes of it are read) and returns 1/0;
     // other modes: queues min(length, PackageSize) bytes and returns that count (0 when the
     // output packet queue is full, the buffer is null or length is 0). Runs the transmit step.
     virtual int WritePackage(const void* buffer, unsigned length);
@@ -118,6 +120,12 @@ public:
 
     TComm32* Port() const { return port_; }
 
+    // Hold off the receive side (decoder/gatherer, which read the port's input byte queue) or
+    // the transmit step (which fills the port's output byte queue) while the owner resizes
+    // that byte queue; the framer reads it even while the port is closed.
+    std::unique_lock<std::mutex> LockReceive() { return std::unique_lock(rxMutex_); }
+    std::unique_lock<std::mutex> LockTransmit() { return std::unique_lock(txMutex_); }
+
     // Packets waiting in the input (output) packet queue.
     unsigned InPackageCount() const { return inQueue_->Count(); }
     unsigned OutPackageCount() const { return outQueue_->Count(); }
@@ -150,7 +158,8 @@ private:
     void _EncodePackage();                   // txMutex_ held; raw buffer -> encoded buffer
     void _WritePackage();                    // transmit step, takes txMutex_
     void _WritePackageLocked();              // transmit step body, txMutex_ held
-    bool _QueueOutgoing(const void* image);  // txMutex_ held; retries once after a transmit step
+    bool _QueueOutgoing(const void* image);  // txMutex_ held; retries after a transmit step
+    std::size_t _ImageBytes(unsigned length) const;  // bytes of a slot image to copy
     void _TimerThread();
     void _SignalWake();
     bool _InputQueueEmpty();   // rxMutex_ held

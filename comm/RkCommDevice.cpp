@@ -123,8 +123,11 @@ TRkCustomCommDevice::~TRkCustomCommDevice() {
         comm_->Close();
     } catch (...) {
     }
-    // Members go in reverse order: the frame settings, the framer (which puts _EvComm back
-    // into the closed driver and stops its timer thread), then the driver.
+    // The framer's timer thread may still be inside a package notification: destroying the
+    // framer joins it, before the poster and the handlers below it are destroyed.
+    frameSettings_.reset();
+    package_.reset();
+    comm_.reset();
 }
 
 // --- event hand-over -----------------------------------------------------------------------------
@@ -460,13 +463,20 @@ void TRkCustomCommDevice::fSetSyncEvents(bool v) {
 int TRkCustomCommDevice::fGetInBufSize() const {
     return comm_->InQueue()->fGetBufSize();
 }
+// Resizing frees the ring that the reader (writer) thread fills (drains), so an open port is
+// closed first, like the other settings that its threads depend on; the framer, which keeps
+// using the rings while the port is closed, is held off meanwhile.
 void TRkCustomCommDevice::fSetInBufSize(int v) {
+    comm_->Close();
+    const auto framerHeldOff = package_->LockReceive();
     comm_->InQueue()->fSetBufSize(v);
 }
 int TRkCustomCommDevice::fGetOutBufSize() const {
     return comm_->OutQueue()->fGetBufSize();
 }
 void TRkCustomCommDevice::fSetOutBufSize(int v) {
+    comm_->Close();
+    const auto framerHeldOff = package_->LockTransmit();
     comm_->OutQueue()->fSetBufSize(v);
 }
 

@@ -41,8 +41,9 @@
 //
 // Threads: all methods are meant for the thread that owns the component (the UI thread).
 // Exceptions: setActive (fSetActive) raises EComm32Error from the driver's Open/Close;
-// setInBufSize/setOutBufSize raise EComm32Error code 1 when memory runs out. Everything else
-// returns counts or false and raises nothing.
+// setInBufSize/setOutBufSize raise EComm32Error code 1 when memory runs out; a setter that
+// closes the port passes on the close's EComm32Error 13/14 (a worker thread did not stop).
+// Everything else returns counts or false and raises nothing.
 #pragma once
 
 #include <atomic>
@@ -201,9 +202,9 @@ public:
     bool fGetSyncEvents() const;
     void fSetSyncEvents(bool v);
     int fGetInBufSize() const;
-    void fSetInBufSize(int v);  // empties the queue; set only while closed; may raise code 1
+    void fSetInBufSize(int v);  // closes the port, empties the queue; may raise code 1
     int fGetOutBufSize() const;
-    void fSetOutBufSize(int v);  // as InBufSize
+    void fSetOutBufSize(int v);  // closes the port, empties the queue; may raise code 1
     int fGetHwInSize() const;
     void fSetHwInSize(int v);  // closes the port
     int fGetHwOutSize() const;

@@ -18,8 +18,10 @@ bool ByteLog::open(const std::string& path, TimePoint start) {
     gmtime_r(&t, &tm);
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::fprintf(file_, "# dunel-sim byte log, started %s; seconds since start, direction, "
-                        "count: hex bytes\n", when);
+    std::fprintf(file_,
+                 "# dunel-sim byte log, started %s; seconds since start, direction, "
+                 "count: hex bytes\n",
+                 when);
     std::fflush(file_);
     return true;
 }
@@ -29,8 +31,7 @@ void ByteLog::stamp(TimePoint now) {
     std::fprintf(file_, "%011.6f ", s);
 }
 
-void ByteLog::bytes(std::string_view direction, std::span<const std::uint8_t> data,
-                    TimePoint now) {
+void ByteLog::bytes(std::string_view direction, std::span<const std::uint8_t> data, TimePoint now) {
     if (!file_ || data.empty()) return;
     stamp(now);
     std::fprintf(file_, "%-4.*s %4zu:", static_cast<int>(direction.size()), direction.data(),

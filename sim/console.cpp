@@ -26,7 +26,8 @@ std::vector<std::string> lowerWords(std::string_view line) {
 }
 
 bool isPortWord(const std::string& w) {
-    return w.size() == 4 && w.compare(0, 3, "com") == 0 && std::isdigit(static_cast<unsigned char>(w[3]));
+    return w.size() == 4 && w.compare(0, 3, "com") == 0 &&
+           std::isdigit(static_cast<unsigned char>(w[3]));
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ ByteVector productInfoReply(const IdentityOptions& id) {
     return link::buildReceiverFrame('S', 'H', productInfoPayload(id));
 }
 
-ByteVector restoreBaudReply() { return link::buildReceiverFrame('S', 'R'); }
+ByteVector restoreBaudReply() {
+    return link::buildReceiverFrame('S', 'R');
+}
 
 }  // namespace dunel::sim

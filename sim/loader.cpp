@@ -65,9 +65,8 @@ void FirmwareLoader::store(std::uint32_t offset, std::span<const std::uint8_t> d
     if (std::size_t{offset} + data.size() > kMaxImage) return;
     if (image_.size() < offset + data.size()) image_.resize(offset + data.size());
     std::copy(data.begin(), data.end(), image_.begin() + offset);
-    if (imageFd_ >= 0 &&
-        ::pwrite(imageFd_, data.data(), data.size(), static_cast<off_t>(offset)) !=
-            static_cast<ssize_t>(data.size()))
+    if (imageFd_ >= 0 && ::pwrite(imageFd_, data.data(), data.size(), static_cast<off_t>(offset)) !=
+                             static_cast<ssize_t>(data.size()))
         imageError_ = config_.imagePath + ": " + std::strerror(errno);
 }
 
@@ -88,13 +87,17 @@ std::optional<ByteVector> FirmwareLoader::onBlock(const LoaderBlockRequest& bloc
     if (config_.fault != LoaderFault::None && !faultUsed_ && blockNumber_ == config_.faultBlock) {
         faultUsed_ = true;
         switch (config_.fault) {
-            case LoaderFault::TransferError: return fail(kLoaderTransferError);
-            case LoaderFault::WriteError: return fail(kLoaderWriteError);
-            case LoaderFault::OtherError: return fail(kLoaderOtherError);
+            case LoaderFault::TransferError:
+                return fail(kLoaderTransferError);
+            case LoaderFault::WriteError:
+                return fail(kLoaderWriteError);
+            case LoaderFault::OtherError:
+                return fail(kLoaderOtherError);
             case LoaderFault::WrongAddress:
                 state_ = State::Off;
                 return loaderReply('X', kLoaderOk, block.address - n);
-            case LoaderFault::None: break;
+            case LoaderFault::None:
+                break;
         }
     }
 

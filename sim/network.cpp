@@ -21,19 +21,19 @@ NetworkSettings::NetworkSettings(std::uint8_t firmware)
     network_[2] = 0x00;  // user group 0020001: 0020 -> 00 14, 001 -> 01
     network_[3] = 0x14;
     network_[4] = 0x01;
-    network_[5] = 1;  // small group 001
+    network_[5] = 1;   // small group 001
     network_[6] = 58;  // server 58.60.12.201
     network_[7] = 60;
     network_[8] = 12;
     network_[9] = 201;
     network_[10] = 9000 >> 8;  // port, high byte first
     network_[11] = 9000 & 0xFF;
-    network_[12] = 0;                     // not the GSM master
-    putText(network_, 13, "1234567890");  // phone, 16 bytes
-    putText(network_, 29, "CMNET");       // APN, 30 bytes
-    putText(network_, 59, "MTIzOjU4Nw==");  // Base64 of "123:587", 30 bytes
-    putText(network_, 89, "RTCM");          // source table, 30 bytes
-    network_[119] = 0;                      // domain name not used
+    network_[12] = 0;                                // not the GSM master
+    putText(network_, 13, "1234567890");             // phone, 16 bytes
+    putText(network_, 29, "CMNET");                  // APN, 30 bytes
+    putText(network_, 59, "MTIzOjU4Nw==");           // Base64 of "123:587", 30 bytes
+    putText(network_, 89, "RTCM");                   // source table, 30 bytes
+    network_[119] = 0;                               // domain name not used
     putText(network_, 120, "caster.dunel-gnss.cn");  // 40 bytes
 
     putText(vpn_, 0, "surveyor");  // user name, 64 bytes

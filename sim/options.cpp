@@ -10,8 +10,8 @@
 namespace dunel::sim {
 namespace {
 
-constexpr std::array kReplyCodes{"SI", "SH", "SR", "FJ", "FK", "FM", "FD", "VS", "VX",
-                                 "GC", "GV", "c",  "a",  "p",  "r"};
+constexpr std::array kReplyCodes{"SI", "SH", "SR", "FJ", "FK", "FM", "FD", "VS",
+                                 "VX", "GC", "GV", "c",  "a",  "p",  "r"};
 
 bool parseInt(const std::string& text, long min, long max, long& out) {
     long v = 0;
@@ -129,9 +129,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
          }},
         {"--model",
          [&](const std::string& v) {
-             if (v == "dunel") id.model = Model::Dunel;
-             else if (v == "ardel") id.model = Model::Ardel;
-             else return false;
+             if (v == "dunel")
+                 id.model = Model::Dunel;
+             else if (v == "ardel")
+                 id.model = Model::Ardel;
+             else
+                 return false;
              return true;
          }},
         {"--firmware", byteSetter(id.firmware)},
@@ -147,10 +150,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         {"--gprs", byteSetter(id.gprsModule)},
         {"--variant",
          [&](const std::string& v) {
-             if (v == "C") id.variant = 1;
-             else if (v == "E") id.variant = 0;
-             else if (v == "none") id.variant = 2;
-             else return false;
+             if (v == "C")
+                 id.variant = 1;
+             else if (v == "E")
+                 id.variant = 0;
+             else if (v == "none")
+                 id.variant = 2;
+             else
+                 return false;
              return true;
          }},
         {"--files", intSetter(o.files, 0, 65535)},
@@ -158,9 +165,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         {"--loader-after-ms", intSetter(o.loaderAfterMs, 0, 600000)},
         {"--hw",
          [&](const std::string& v) {
-             if (v == "98") o.hw = 98;
-             else if (v == "88") o.hw = 88;
-             else return false;
+             if (v == "98")
+                 o.hw = 98;
+             else if (v == "88")
+                 o.hw = 88;
+             else
+                 return false;
              return true;
          }},
         {"--save-image",
@@ -170,11 +180,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
          }},
         {"--loader-error",
          [&](const std::string& v) {
-             if (v == "1") o.loaderError = LoaderFault::TransferError;
-             else if (v == "2") o.loaderError = LoaderFault::WriteError;
-             else if (v == "3") o.loaderError = LoaderFault::OtherError;
-             else if (v == "addr") o.loaderError = LoaderFault::WrongAddress;
-             else return false;
+             if (v == "1")
+                 o.loaderError = LoaderFault::TransferError;
+             else if (v == "2")
+                 o.loaderError = LoaderFault::WriteError;
+             else if (v == "3")
+                 o.loaderError = LoaderFault::OtherError;
+             else if (v == "addr")
+                 o.loaderError = LoaderFault::WrongAddress;
+             else
+                 return false;
              return true;
          }},
         {"--loader-error-block", intSetter(o.loaderErrorBlock, 1, 1000000)},

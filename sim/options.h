@@ -16,14 +16,14 @@ enum class LoaderFault { None, TransferError, WriteError, OtherError, WrongAddre
 // The receiver's identity as 'S' 'I' and 'S' 'H' report it.
 struct IdentityOptions {
     Model model = Model::Dunel;
-    std::uint8_t firmware = 13;          // host firmware version byte (13 = 1.3)
+    std::uint8_t firmware = 13;             // host firmware version byte (13 = 1.3)
     std::string machineNumber = "5300731";  // up to 7 ASCII characters
-    std::uint8_t moduleType = 3;         // 'S' 'I' byte 26 (3 = UHF)
-    std::uint8_t moduleFirmware = 20;    // 'S' 'I' byte 24
-    std::uint8_t moduleHardware = 10;    // 'S' 'I' byte 25
-    std::uint8_t gprsModule = 1;         // 'S' 'H' byte 13 (1 = GR64)
-    std::uint8_t variant = 2;            // 'S' 'H' byte 9: 1 "C", 0 "E", 2 none
-    bool sFlag = false;                  // 'S' 'H' byte 15 = 1 appends "S"
+    std::uint8_t moduleType = 3;            // 'S' 'I' byte 26 (3 = UHF)
+    std::uint8_t moduleFirmware = 20;       // 'S' 'I' byte 24
+    std::uint8_t moduleHardware = 10;       // 'S' 'I' byte 25
+    std::uint8_t gprsModule = 1;            // 'S' 'H' byte 13 (1 = GR64)
+    std::uint8_t variant = 2;               // 'S' 'H' byte 9: 1 "C", 0 "E", 2 none
+    bool sFlag = false;                     // 'S' 'H' byte 15 = 1 appends "S"
 };
 
 struct SimOptions {
@@ -45,9 +45,7 @@ struct SimOptions {
     int pace = 0;            // line rate in bit/s; 0: no pacing
     std::string logFile;
 
-    int hardwareType() const {
-        return hw != 0 ? hw : (identity.model == Model::Ardel ? 88 : 98);
-    }
+    int hardwareType() const { return hw != 0 ? hw : (identity.model == Model::Ardel ? 88 : 98); }
 };
 
 // The outcome of parsing: options to run with, or an exit code with a text for stdout (help)

@@ -7,8 +7,8 @@ namespace dunel::sim {
 OutputScheduler::OutputScheduler(const OutputOptions& options)
     : options_(options), rng_(options.seed) {
     if (options_.pace > 0)
-        byteTime_ = std::chrono::duration_cast<Duration>(std::chrono::nanoseconds(
-            (10'000'000'000LL + options_.pace - 1) / options_.pace));
+        byteTime_ = std::chrono::duration_cast<Duration>(
+            std::chrono::nanoseconds((10'000'000'000LL + options_.pace - 1) / options_.pace));
 }
 
 void OutputScheduler::push(ByteVector bytes, TimePoint notBefore, Duration gap) {

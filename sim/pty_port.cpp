@@ -62,7 +62,9 @@ bool PtyPort::open(std::string& error) {
     return true;
 }
 
-PortRegistration::~PortRegistration() { remove(); }
+PortRegistration::~PortRegistration() {
+    remove();
+}
 
 bool PortRegistration::create(const std::string& dir, const std::string& name,
                               const std::string& target, std::string& error) {

@@ -16,7 +16,9 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-ByteVector toBytes(const std::string& text) { return ByteVector(text.begin(), text.end()); }
+ByteVector toBytes(const std::string& text) {
+    return ByteVector(text.begin(), text.end());
+}
 
 LoaderConfig loaderConfig(const SimOptions& o) {
     return LoaderConfig{o.hardwareType(), Millis(o.loaderAfterMs), o.loaderError,
@@ -58,15 +60,24 @@ void Receiver::handle(const Request& request, TimePoint now) {
 
 void Receiver::onFrame(const FrameRequest& f, TimePoint now) {
     const std::string code{f.first, f.second};
-    if (code == "SI") answer(code, instrumentInfoReply(options_.identity), now);
-    else if (code == "SH") answer(code, productInfoReply(options_.identity), now);
-    else if (code == "FJ") answer(code, static_.onIntervalRequest(f.payload), now);
-    else if (code == "FK") answer(code, static_.onPrefixRequest(f.payload), now);
-    else if (code == "FM" || code == "FD") onFileRequest(f, now);
-    else if (code == "VS") answer(code, loader_.onHandshake(f.payload, now), now);
-    else if (code == "GC") answer(code, network_.onNetworkRequest(f.payload), now);
-    else if (code == "GV") answer(code, network_.onVpnRequest(f.payload), now);
-    else if (code == "GQ") onPassThroughOrSignalTest(f.payload, now);
+    if (code == "SI")
+        answer(code, instrumentInfoReply(options_.identity), now);
+    else if (code == "SH")
+        answer(code, productInfoReply(options_.identity), now);
+    else if (code == "FJ")
+        answer(code, static_.onIntervalRequest(f.payload), now);
+    else if (code == "FK")
+        answer(code, static_.onPrefixRequest(f.payload), now);
+    else if (code == "FM" || code == "FD")
+        onFileRequest(f, now);
+    else if (code == "VS")
+        answer(code, loader_.onHandshake(f.payload, now), now);
+    else if (code == "GC")
+        answer(code, network_.onNetworkRequest(f.payload), now);
+    else if (code == "GV")
+        answer(code, network_.onVpnRequest(f.payload), now);
+    else if (code == "GQ")
+        onPassThroughOrSignalTest(f.payload, now);
 }
 
 void Receiver::onFileRequest(const FrameRequest& f, TimePoint now) {

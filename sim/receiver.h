@@ -35,8 +35,9 @@ class Receiver {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
-    Receiver(const SimOptions& options, ReceiverOutput& out,
-             WallClock wall = [] { return std::chrono::system_clock::now(); });
+    Receiver(
+        const SimOptions& options, ReceiverOutput& out,
+        WallClock wall = [] { return std::chrono::system_clock::now(); });
 
     // Acts on one request that arrived (wholly) at `now`.
     void handle(const Request& request, TimePoint now);

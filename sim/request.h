@@ -24,10 +24,10 @@ struct RestoreBaudRequest {};
 
 // A firmware block 'V' 'X' in the format of the loader's hardware type.
 struct LoaderBlockRequest {
-    int format = 98;               // 88: 1-byte length, no checksum; 98: 2-byte length, XOR
+    int format = 98;                // 88: 1-byte length, no checksum; 98: 2-byte length, XOR
     std::uint32_t lengthField = 0;  // n as sent
     std::uint32_t address = 0;
-    ByteVector area;  // 88: the n bytes; 98: the whole 256-byte data area
+    ByteVector area;         // 88: the n bytes; 98: the whole 256-byte data area
     bool checksumOk = true;  // type 98: the XOR byte matches the data area
 };
 

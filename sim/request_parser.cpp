@@ -13,8 +13,12 @@ constexpr std::size_t kBoardPacketSize = 19;
 constexpr std::size_t kMaxConsoleLine = 256;
 constexpr std::size_t kType98BlockSize = 267;
 
-bool isConsoleChar(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != kDollar; }
-bool isLineEnd(std::uint8_t b) { return b == '\r' || b == '\n' || b == 0x00; }
+bool isConsoleChar(std::uint8_t b) {
+    return b >= 0x20 && b <= 0x7E && b != kDollar;
+}
+bool isLineEnd(std::uint8_t b) {
+    return b == '\r' || b == '\n' || b == 0x00;
+}
 
 }  // namespace
 
@@ -24,8 +28,8 @@ std::optional<std::size_t> maxRequestPayload(char first, char second) {
         std::size_t max;
     };
     static constexpr Limit kLimits[] = {
-        {'S', 'I', 16}, {'S', 'H', 16}, {'F', 'J', 2},    {'F', 'K', 4},  {'F', 'M', 3},
-        {'F', 'D', 2048}, {'V', 'S', 1}, {'G', 'C', 160}, {'G', 'V', 80}, {'G', 'Q', 1},
+        {'S', 'I', 16},   {'S', 'H', 16}, {'F', 'J', 2},   {'F', 'K', 4},  {'F', 'M', 3},
+        {'F', 'D', 2048}, {'V', 'S', 1},  {'G', 'C', 160}, {'G', 'V', 80}, {'G', 'Q', 1},
     };
     for (const auto& l : kLimits)
         if (l.a == first && l.b == second) return l.max;

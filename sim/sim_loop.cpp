@@ -182,8 +182,7 @@ private:
 
         pollfd fds[2] = {{signalFd, POLLIN, 0}, {-1, 0, 0}};
         if (listening_) {
-            fds[1] = {pty_.master(), static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)),
-                      0};
+            fds[1] = {pty_.master(), static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0};
         } else {
             fds[1] = {inotify_.fd(), POLLIN, 0};
         }

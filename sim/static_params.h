@@ -17,8 +17,8 @@ public:
     // The reply to an 'F' 'K' request, likewise.
     std::optional<ByteVector> onPrefixRequest(const ByteVector& payload);
 
-    std::uint8_t interval = 5;   // seconds
-    std::uint8_t cutoff = 10;    // degrees
+    std::uint8_t interval = 5;  // seconds
+    std::uint8_t cutoff = 10;   // degrees
     std::uint8_t prefix = '0';
     std::array<std::uint8_t, 3> serial{'0', '0', '1'};
 };

@@ -12,6 +12,7 @@
 
 #include "comm/Comm32.h"
 #include "comm/platform/posix_poll.h"
+#include "comm/platform/posix_termios.h"
 #include "comm/platform/serial_port.h"
 #include "comm/platform/termios2_rate.h"
 
@@ -54,6 +55,54 @@ speed_t standardSpeed(std::uint32_t rate) {
         if (e.rate == rate) return e.code;
     return B0;
 }
+
+}  // namespace
+
+bool makeRawTermios(termios& t, const LineSettings& s, bool& exactRate) {
+    if (s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2) || s.baudRate == 0)
+        return false;
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                   IXANY | INPCK | IGNPAR | IUCLC | IMAXBEL);
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
+    t.c_cflag |= CREAD | CLOCAL;
+    static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= sizes[s.dataBits - 5];
+    switch (s.parity) {
+        case Parity::None:
+            break;
+        case Parity::Odd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case Parity::Even:
+            t.c_cflag |= PARENB;
+            break;
+        case Parity::Mark:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case Parity::Space:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+    }
+    if (s.parity != Parity::None && s.checkParity) t.c_iflag |= INPCK;
+    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+    if (s.rtsCts) t.c_cflag |= CRTSCTS;
+    if (s.xonXoffOut) t.c_iflag |= IXON;
+    if (s.xonXoffIn) t.c_iflag |= IXOFF;
+    t.c_cc[VSTART] = static_cast<cc_t>(s.xonChar);
+    t.c_cc[VSTOP] = static_cast<cc_t>(s.xoffChar);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+
+    const speed_t speed = standardSpeed(s.baudRate);
+    // A rate without a B constant is set exactly afterwards; B38400 is only a placeholder.
+    exactRate = speed == B0;
+    const speed_t code = exactRate ? B38400 : speed;
+    return ::cfsetispeed(&t, code) == 0 && ::cfsetospeed(&t, code) == 0;
+}
+
+namespace {
 
 std::optional<std::uint32_t> deviceModemStatus(int fd) {
     int bits = 0;
@@ -180,51 +229,12 @@ private:
 };
 
 bool PosixSerialPort::applySettings(const LineSettings& s) {
-    if (s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2) || s.baudRate == 0)
-        return false;
     termios t{};
     if (retryIntr([&] { return ::tcgetattr(fd_, &t); }) < 0) return false;
-
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                   IXANY | INPCK | IGNPAR | IUCLC | IMAXBEL);
-    t.c_oflag &= ~OPOST;
-    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
-    t.c_cflag |= CREAD | CLOCAL;
-    static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-    t.c_cflag |= sizes[s.dataBits - 5];
-    switch (s.parity) {
-        case Parity::None:
-            break;
-        case Parity::Odd:
-            t.c_cflag |= PARENB | PARODD;
-            break;
-        case Parity::Even:
-            t.c_cflag |= PARENB;
-            break;
-        case Parity::Mark:
-            t.c_cflag |= PARENB | CMSPAR | PARODD;
-            break;
-        case Parity::Space:
-            t.c_cflag |= PARENB | CMSPAR;
-            break;
-    }
-    if (s.parity != Parity::None && s.checkParity) t.c_iflag |= INPCK;
-    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
-    if (s.rtsCts) t.c_cflag |= CRTSCTS;
-    if (s.xonXoffOut) t.c_iflag |= IXON;
-    if (s.xonXoffIn) t.c_iflag |= IXOFF;
-    t.c_cc[VSTART] = static_cast<cc_t>(s.xonChar);
-    t.c_cc[VSTOP] = static_cast<cc_t>(s.xoffChar);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-
-    const speed_t speed = standardSpeed(s.baudRate);
-    // A rate without a B constant is set exactly afterwards; B38400 is only a placeholder.
-    const speed_t code = speed != B0 ? speed : B38400;
-    if (::cfsetispeed(&t, code) < 0 || ::cfsetospeed(&t, code) < 0) return false;
+    bool exactRate = false;
+    if (!makeRawTermios(t, s, exactRate)) return false;
     if (retryIntr([&] { return ::tcsetattr(fd_, TCSANOW, &t); }) < 0) return false;
-    if (speed == B0 && !setExactBaudRate(fd_, s.baudRate)) return false;
+    if (exactRate && !setExactBaudRate(fd_, s.baudRate)) return false;
 
     const int bits = 1 + s.dataBits + (s.parity != Parity::None ? 1 : 0) + s.stopBits;
     charMicros_.store(static_cast<int>(std::max<std::uint64_t>(

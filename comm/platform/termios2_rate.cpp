@@ -29,4 +29,10 @@ bool setExactBaudRate(int fd, std::uint32_t rate) {
     return ioctlNoIntr(fd, TCSETS2, &t) == 0;
 }
 
+std::uint32_t outputBaudRate(int fd) {
+    termios2 t{};
+    if (ioctlNoIntr(fd, TCGETS2, &t) < 0) return 0;
+    return t.c_ospeed;
+}
+
 }  // namespace KestrinComm32::platform

@@ -5,8 +5,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +60,42 @@ private slots:
         QCOMPARE(image.size(), QSize(TForm1::kWidth, TForm1::kHeight));
         const QString path = QDir(outDir_).filePath(file);
         QVERIFY2(image.save(path), qPrintable(path));
+        qInfo("wrote %s", qPrintable(path));
+    }
+
+    // The window with the longest texts the features write, to look for clipping.
+    void filledWindow() {
+        ScriptedPrompter prompter;
+        ManualClock clock;
+        TForm1 window(prompter, clock);
+        const TForm1::Widgets& w = window.widgets();
+        w.portCombo->addItem("COM96");
+        w.modelLabel->setText("仪器型号：DunelS");
+        w.hostFirmwareLabel->setText("固件版本：2.55      CS");
+        w.machineNumberLabel->setText("机号：8888888");
+        w.moduleTypeLabel->setText("模块类型: UHF-X");
+        w.moduleFirmwareLabel->setText("固件版本：2.55");
+        w.moduleHardwareLabel->setText("硬件版本：2.55");
+        w.gprsModuleLabel->setText("GPRS模块：DTL800C");
+        w.openButton->setText("关闭串口");
+        w.firmwarePathEdit->setText("/home/survey/firmware/main.098.kxb");
+        w.progressBar->setRange(0, 1000);
+        w.progressBar->setValue(768);
+        for (int r = 1; r <= 3; ++r) {
+            w.fileGrid->setCell(0, r, QString::number(r));
+            w.fileGrid->setCell(1, r, QString("A001000%1.DAT").arg(r));
+            w.fileGrid->setCell(2, r, "20480k");
+            w.fileGrid->setCell(3, r, "2009年12月28日23时59分");
+        }
+        for (int r = 1; r <= 16; ++r) {
+            w.channelGrid->setCell(1, r, "459.225");
+            w.channelGrid->setCell(2, r, "460.725");
+        }
+        window.setStatus("升级中，不要关闭接收机和本软件，请稍候！");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString path = QDir(outDir_).filePath("main-window-filled.png");
+        QVERIFY2(window.grab().save(path), qPrintable(path));
         qInfo("wrote %s", qPrintable(path));
     }
 

@@ -264,6 +264,15 @@ TEST_F(InjectedFramer, CompatibleModeExchangesSlotImages) {
     EXPECT_EQ(slot[4], 0x05);
     EXPECT_EQ(slot[5], 0x06);
     EXPECT_EQ(pkg.ReadPackage(slot.data(), 0), 0);
+
+    // A caller that says how small its buffer is gets the head of the image, no overrun.
+    feed({0xEB, 0x07, 0x08, 0x09, 0xEE});
+    Bytes small(6);
+    ASSERT_EQ(pkg.ReadPackage(small.data(), 6), 1);
+    std::memcpy(&length, small.data(), 4);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(small[4], 0x07);
+    EXPECT_EQ(small[5], 0x08);
 }
 
 TEST_F(InjectedFramer, ChangingPackageTypeEmptiesTheQueues) {
@@ -285,6 +294,20 @@ TEST_F(FramerOnPty, HeadTailPacketGoesOutFramed) {
     pkg.fSetDblFrameMark(false);
     EXPECT_EQ(pkg.WritePackage(payload.data(), 3), 3);
     EXPECT_EQ(pty.read(6), (Bytes{0xEB, 0x01, 0xEC, 0xEB, 0x02, 0xEE}));
+}
+
+TEST_F(FramerOnPty, CompatibleModeSendsTheSlotImageFramed) {
+    pkg.fSetActive(true);  // cptCompatiblePkg is the initial mode
+    Bytes slot(static_cast<std::size_t>(pkg.PackageSize()) + 4, 0);
+    const std::uint32_t length = 2;
+    std::memcpy(slot.data(), &length, 4);
+    slot[4] = 0xEE;
+    slot[5] = 0x10;
+    EXPECT_EQ(pkg.WritePackage(slot.data(), 0), 1);
+    EXPECT_EQ(pty.read(7), (Bytes{0xEB, 0xEB, 0xEC, 0xEE, 0x10, 0xEE, 0xEE}));
+    // Only the given bytes of a short buffer are read; its length field still applies.
+    EXPECT_EQ(pkg.WritePackage(slot.data(), 6), 1);
+    EXPECT_EQ(pty.read(7), (Bytes{0xEB, 0xEB, 0xEC, 0xEE, 0x10, 0xEE, 0xEE}));
 }
 
 TEST_F(FramerOnPty, TimeoutPacketsGoOutRawAndInOrder) {

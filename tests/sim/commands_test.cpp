@@ -1,8 +1,8 @@
 // Every request of the command table gets its reply from dunel-sim over the pty, and the stream
 // parser copes with requests split across writes, several in one write, and junk.
-#include <thread>
-
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "link/board_packet.h"
 #include "link/receiver_frame.h"
@@ -11,7 +11,9 @@
 namespace dunel::sim::test {
 namespace {
 
-Bytes payloadOf(const Bytes& f) { return Bytes(f.begin() + 6, f.end() - 3); }
+Bytes payloadOf(const Bytes& f) {
+    return Bytes(f.begin() + 6, f.end() - 3);
+}
 
 void expectWellFormed(const Bytes& f) {
     ASSERT_GE(f.size(), 9u);
@@ -97,16 +99,15 @@ TEST_F(SimCommands, InstrumentAndProductInformationOfTheDefaultDunel) {
 
 TEST(SimIdentity, OptionsChooseModelFirmwareAndVariants) {
     SimProcess sim({"--model", "ardel", "--firmware", "12", "--machine", "A77", "--gprs", "3",
-                    "--variant", "C", "--variant-s", "--module-type", "5",
-                    "--module-firmware", "31", "--module-hardware", "0"});
+                    "--variant", "C", "--variant-s", "--module-type", "5", "--module-firmware",
+                    "31", "--module-hardware", "0"});
     ASSERT_TRUE(sim.started()) << sim.error();
     PtyClient client(sim.ptyPath());
     client.write(frame('S', 'I'));
     const auto si = client.awaitFrame('S', 'I');
     ASSERT_TRUE(si);
     const Bytes p = payloadOf(*si);
-    EXPECT_EQ((Bytes{p.begin(), p.begin() + 9}),
-              (Bytes{'A', '7', '7', 0, 0, 0, 0, 12, 0x33}));
+    EXPECT_EQ((Bytes{p.begin(), p.begin() + 9}), (Bytes{'A', '7', '7', 0, 0, 0, 0, 12, 0x33}));
     EXPECT_EQ(p[24], 31);
     EXPECT_EQ(p[25], 0);
     EXPECT_EQ(p[26], 5);
@@ -177,8 +178,8 @@ TEST_F(SimCommands, SeveralRequestsInOneWriteAreAllAnswered) {
     const Bytes more = frame('S', 'H');
     burst.insert(burst.end(), more.begin(), more.end());
     client_.write(burst);
-    for (auto [a, b] : {std::pair{'S', 'I'}, {'F', 'J'}, {'F', 'K'}, {'G', 'V'}, {'S', 'R'},
-                        {'S', 'H'}})
+    for (auto [a, b] :
+         {std::pair{'S', 'I'}, {'F', 'J'}, {'F', 'K'}, {'G', 'V'}, {'S', 'R'}, {'S', 'H'}})
         EXPECT_TRUE(client_.awaitFrame(a, b)) << a << b;
 }
 

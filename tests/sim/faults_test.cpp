@@ -1,10 +1,10 @@
 // Each fault option of dunel-sim, observed over the pty: no reply, late replies, replies in two
 // pieces, line noise, paced output and input, and the byte log.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "support/sim_process.h"
 
@@ -53,8 +53,8 @@ TEST(SimFaults, SplitSendsEachReplyInTwoPiecesWithAPause) {
     client.pump(milliseconds(50));
     const std::size_t firstSize = client.buffer().size();
     EXPECT_EQ(firstSize, 89u / 2);
-    ASSERT_TRUE(client.pumpUntil([&](const Bytes& b) { return b.size() > firstSize; },
-                                 milliseconds(3000)));
+    ASSERT_TRUE(
+        client.pumpUntil([&](const Bytes& b) { return b.size() > firstSize; }, milliseconds(3000)));
     EXPECT_GE(Clock::now() - firstPiece, milliseconds(250));
     const auto whole = client.awaitFrame('G', 'V');
     ASSERT_TRUE(whole);
@@ -69,7 +69,7 @@ TEST(SimFaults, NoiseComesBetweenRepliesAndNeverHoldsADollar) {
     for (int i = 0; i < 5; ++i) {
         client.write(frame('F', 'J'));
         ASSERT_TRUE(client.awaitFrame('F', 'J')) << i;  // the reply itself is intact
-        client.pump(milliseconds(250));                  // the noise burst follows it
+        client.pump(milliseconds(250));                 // the noise burst follows it
         ASSERT_FALSE(client.buffer().empty()) << "no noise after reply " << i;
         EXPECT_EQ(std::count(client.buffer().begin(), client.buffer().end(), '$'), 0);
         noiseBytes += client.buffer().size();
@@ -121,8 +121,7 @@ TEST(SimFaults, LogHoldsEveryByteInBothDirections) {
     all << in.rdbuf();
     const std::string log = all.str();
     EXPECT_NE(log.find("rx      9: 24 24 46 4A 00 00 0C 0D 0A\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("tx     11: 24 24 46 4A 02 00 05 0A 01 0D 0A\n"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("tx     11: 24 24 46 4A 02 00 05 0A 01 0D 0A\n"), std::string::npos) << log;
     // Every byte line starts with the seconds since the start.
     std::istringstream lines(log);
     std::string line;

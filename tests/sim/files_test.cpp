@@ -1,8 +1,8 @@
 // The file directory over the pty: paging by 8 entries, delete by base name, format with its
 // late echo.
-#include <chrono>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "support/sim_process.h"
 
@@ -25,8 +25,8 @@ std::vector<Entry> entriesOf(const Bytes& f) {
                  std::string(f.begin() + at + 8, f.begin() + at + 11);
         e.time = f[at + 14] | (f[at + 15] << 8);
         e.date = f[at + 16] | (f[at + 17] << 8);
-        e.size = f[at + 28] | (f[at + 29] << 8) | (f[at + 30] << 16) |
-                 (std::uint32_t{f[at + 31]} << 24);
+        e.size =
+            f[at + 28] | (f[at + 29] << 8) | (f[at + 30] << 16) | (std::uint32_t{f[at + 31]} << 24);
         out.push_back(e);
     }
     return out;
@@ -37,8 +37,9 @@ std::vector<Entry> listAll(PtyClient& client, std::vector<std::size_t>* replyLen
     std::vector<Entry> all;
     for (;;) {
         const std::size_t count = all.size();
-        client.write(frame('F', 'M', {8, static_cast<std::uint8_t>(count & 0xFF),
-                                      static_cast<std::uint8_t>(count >> 8)}));
+        client.write(frame(
+            'F', 'M',
+            {8, static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)}));
         const auto reply = client.awaitFrame('F', 'M');
         if (!reply) {
             ADD_FAILURE() << "no FM reply for index " << count;

@@ -1,10 +1,10 @@
 // Whole firmware transfers over the pty in both block formats, the simulated power-on, the
 // loader's checks and each injected loader error.
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <random>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/sim_process.h"
 
@@ -52,7 +52,9 @@ Bytes blockFrame(int type, std::span<const std::uint8_t> data, std::uint32_t add
     return f;
 }
 
-Bytes handshake(bool host) { return frame('V', 'S', {static_cast<std::uint8_t>(host ? 1 : 0)}); }
+Bytes handshake(bool host) {
+    return frame('V', 'S', {static_cast<std::uint8_t>(host ? 1 : 0)});
+}
 
 // Sends the handshake every 100 ms until the loader answers; returns the reply.
 std::optional<Bytes> powerOn(PtyClient& client, bool host, milliseconds limit) {
@@ -70,14 +72,18 @@ struct Transfer {
     std::size_t fileSize;
 };
 
+void PrintTo(const Transfer& t, std::ostream* os) {
+    *os << "type " << t.type << (t.host ? " host " : " module ") << t.fileSize << " bytes";
+}
+
 class SimLoaderTransfer : public ::testing::TestWithParam<Transfer> {};
 
 TEST_P(SimLoaderTransfer, WholeFileArrivesInTheSavedImage) {
     const Transfer t = GetParam();
     TempDir dir;
     const std::string image = dir.file("image.bin");
-    SimProcess sim({"--hw", std::to_string(t.type), "--loader-after-ms", "300", "--save-image",
-                    image});
+    SimProcess sim(
+        {"--hw", std::to_string(t.type), "--loader-after-ms", "300", "--save-image", image});
     ASSERT_TRUE(sim.started()) << sim.error();
     PtyClient client(sim.ptyPath());
 
@@ -179,6 +185,10 @@ struct Fault {
     bool wrongAddress;
 };
 
+void PrintTo(const Fault& f, std::ostream* os) {
+    *os << f.option << " at block " << f.block;
+}
+
 class SimLoaderFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(SimLoaderFault, ReportedAtTheChosenBlockOnly) {
@@ -195,8 +205,8 @@ TEST_P(SimLoaderFault, ReportedAtTheChosenBlockOnly) {
         client.write(blockFrame(88, data, address));
         const auto ack = client.awaitLoaderReply('X');
         ASSERT_TRUE(ack) << "block " << k;
-        const std::uint32_t acked = ((*ack)[6] << 24) | ((*ack)[7] << 16) | ((*ack)[8] << 8) |
-                                    (*ack)[9];
+        const std::uint32_t acked =
+            ((*ack)[6] << 24) | ((*ack)[7] << 16) | ((*ack)[8] << 8) | (*ack)[9];
         if (k < fault.block) {
             EXPECT_EQ((*ack)[5], 0) << "block " << k;
             EXPECT_EQ(acked, address);

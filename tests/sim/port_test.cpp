@@ -1,4 +1,5 @@
 // dunel-sim's command line, port line and port registration, as other tests and people use it.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/sim_process.h"
 
@@ -112,19 +111,42 @@ TEST(SimPort, DefaultFolderWithoutXdgRuntimeDir) {
 TEST(SimPort, HelpDocumentsEveryOption) {
     const RunResult r = runSimToEnd({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option :
-         {"--port", "--ports-dir", "--model", "--firmware", "--machine", "--module-type",
-          "--module-firmware", "--module-hardware", "--gprs", "--variant", "--variant-s",
-          "--files", "--format-ms", "--hw", "--loader-after-ms", "--save-image",
-          "--loader-error", "--loader-error-block", "--no-reply", "--reply-delay-ms",
-          "--split-ms", "--noise", "--seed", "--pace", "--log", "--help"})
+    for (const char* option : {"--port",
+                               "--ports-dir",
+                               "--model",
+                               "--firmware",
+                               "--machine",
+                               "--module-type",
+                               "--module-firmware",
+                               "--module-hardware",
+                               "--gprs",
+                               "--variant",
+                               "--variant-s",
+                               "--files",
+                               "--format-ms",
+                               "--hw",
+                               "--loader-after-ms",
+                               "--save-image",
+                               "--loader-error",
+                               "--loader-error-block",
+                               "--no-reply",
+                               "--reply-delay-ms",
+                               "--split-ms",
+                               "--noise",
+                               "--seed",
+                               "--pace",
+                               "--log",
+                               "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST(SimPort, BadOptionsExitWithUsageError) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--bogus"}, {"--model", "zebra"}, {"--hw", "77"},
-          {"--port", "TTY1"}, {"--no-reply", "XY"}, {"--files"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
+                                                 {"--model", "zebra"},
+                                                 {"--hw", "77"},
+                                                 {"--port", "TTY1"},
+                                                 {"--no-reply", "XY"},
+                                                 {"--files"}}) {
         const RunResult r = runSimToEnd(args);
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_NE(r.err.find("dunel-sim:"), std::string::npos) << args[0];

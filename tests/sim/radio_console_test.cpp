@@ -1,8 +1,8 @@
 // Pass-through to the built-in radio, NMEA GGA output after the log commands, and the GPRS
 // signal test, over the pty.
-#include <chrono>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "link/board_packet.h"
 #include "support/sim_process.h"
@@ -28,7 +28,16 @@ void expectRadioXor(const Bytes& f) {
     EXPECT_EQ(f.back(), x);
 }
 
-class SimRadio : public ::testing::TestWithParam<Bytes> {};
+struct PassThrough {
+    const char* name;
+    Bytes frame;
+};
+
+void PrintTo(const PassThrough& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class SimRadio : public ::testing::TestWithParam<PassThrough> {};
 
 TEST_P(SimRadio, AnswersOnlyAfterPassThrough) {
     SimProcess sim({});
@@ -38,7 +47,7 @@ TEST_P(SimRadio, AnswersOnlyAfterPassThrough) {
     client.pump(milliseconds(300));
     EXPECT_TRUE(client.buffer().empty()) << "the radio is not reachable yet";
 
-    client.write(GetParam());
+    client.write(GetParam().frame);
     client.write(kReadTable);
     const auto table = client.awaitRadio('d');
     ASSERT_TRUE(table);
@@ -88,8 +97,10 @@ TEST_P(SimRadio, AnswersOnlyAfterPassThrough) {
     EXPECT_TRUE(client.awaitFrame('F', 'J'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SimRadio, ::testing::Values(kPassThroughModule, kPassThroughHost),
-                         [](const auto& info) { return info.index == 0 ? "Module" : "Host"; });
+INSTANTIATE_TEST_SUITE_P(Targets, SimRadio,
+                         ::testing::Values(PassThrough{"Module", kPassThroughModule},
+                                           PassThrough{"Host", kPassThroughHost}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 bool validNmea(const std::string& line) {
     if (line.size() < 6 || line[0] != '$') return false;
@@ -106,6 +117,10 @@ struct GgaStart {
     link::ConsoleCommand log;
     link::ConsoleCommand stop;
 };
+
+void PrintTo(const GgaStart& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class SimGga : public ::testing::TestWithParam<GgaStart> {};
 
@@ -138,12 +153,12 @@ TEST_P(SimGga, SentencesOnceASecondUntilUnlogall) {
     EXPECT_EQ(find(client.buffer(), "$GPGGA"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ports, SimGga,
-    ::testing::Values(GgaStart{"Com1", link::kBoardGgaOnCom1, link::kLogGgaCom1, link::kUnlogallAll},
-                      GgaStart{"Com2", link::kBoardGgaOnCom2, link::kLogGgaCom2,
-                               link::kUnlogallCom1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ports, SimGga,
+                         ::testing::Values(GgaStart{"Com1", link::kBoardGgaOnCom1,
+                                                    link::kLogGgaCom1, link::kUnlogallAll},
+                                           GgaStart{"Com2", link::kBoardGgaOnCom2,
+                                                    link::kLogGgaCom2, link::kUnlogallCom1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimGgaStop, OutputOffBoardPacketStopsIt) {
     SimProcess sim({});

@@ -45,9 +45,8 @@ Spawned spawnSim(const std::vector<std::string>& args, const std::vector<std::st
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         const auto name = entry.substr(0, entry.find('=') + 1);
-        const bool overridden = std::any_of(env.begin(), env.end(), [&](const std::string& x) {
-            return x.rfind(name, 0) == 0;
-        });
+        const bool overridden = std::any_of(
+            env.begin(), env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; });
         if (!overridden) envStrings.push_back(entry);
     }
     for (const auto& e : env)
@@ -76,8 +75,7 @@ std::string readAll(int fd, Clock::time_point deadline) {
     char buf[4096];
     while (Clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
-        const auto left =
-            std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (::poll(&p, 1, static_cast<int>(std::max<long>(left, 0))) <= 0) break;
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) break;
@@ -204,7 +202,9 @@ PtyClient::PtyClient(const std::string& path) {
     ::tcsetattr(fd_, TCSANOW, &tio);
 }
 
-PtyClient::~PtyClient() { close(); }
+PtyClient::~PtyClient() {
+    close();
+}
 
 void PtyClient::close() {
     if (fd_ >= 0) ::close(fd_);
@@ -255,8 +255,8 @@ bool PtyClient::pumpUntil(const std::function<bool(const Bytes&)>& pred, millise
         if (pred(buffer_)) return true;
         const auto now = Clock::now();
         if (now >= deadline) return false;
-        readOnce(std::min(std::chrono::duration_cast<milliseconds>(deadline - now),
-                          milliseconds(50)));
+        readOnce(
+            std::min(std::chrono::duration_cast<milliseconds>(deadline - now), milliseconds(50)));
     }
 }
 

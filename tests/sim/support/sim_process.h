@@ -55,7 +55,7 @@ public:
 
     bool started() const { return !ptyPath_.empty(); }
     const std::string& error() const { return error_; }
-    const std::string& line() const { return line_; }       // the whole port line
+    const std::string& line() const { return line_; }          // the whole port line
     const std::string& portName() const { return portName_; }  // "COM<n>"
     const std::string& ptyPath() const { return ptyPath_; }
     std::string portsDir() const { return dir_.path() + "/ports"; }

@@ -1,0 +1,519 @@
+// The serial driver on real pseudo-terminals: the test plays the far end on the master side.
+#include "comm/Comm32.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "support/fake_modem.h"
+#include "support/pty_pair.h"
+
+using namespace KestrinComm32;
+using commtest::eventually;
+using commtest::FakeModemLines;
+using commtest::PtyPair;
+using commtest::VirtualPorts;
+
+namespace {
+
+constexpr int kPort = 5;
+
+std::vector<std::uint8_t> bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+std::vector<std::uint8_t> pattern(std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
+    return v;
+}
+
+// Notification bit sets in arrival order, from any thread.
+class NotifyLog {
+public:
+    void add(int bits) {
+        std::lock_guard lock(mutex_);
+        log_.push_back(bits);
+    }
+    int countWith(int bit) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(
+            std::count_if(log_.begin(), log_.end(), [bit](int b) { return (b & bit) != 0; }));
+    }
+    std::vector<int> all() const {
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        log_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> log_;
+};
+
+// Closes the driver and drops its callbacks when a test's locals that they use go away.
+class CallbackGuard {
+public:
+    explicit CallbackGuard(TComm32& comm) : comm_(comm) {}
+    ~CallbackGuard() {
+        try {
+            comm_.Close();
+        } catch (const EComm32Error&) {
+        }
+        comm_.fSetOnCommNotify(nullptr);
+        comm_.fSetAfterOpen(nullptr);
+        comm_.fSetBeforeClose(nullptr);
+    }
+
+private:
+    TComm32& comm_;
+};
+
+class Comm32Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("LC_ALL", "C", 1);
+        ports.add(kPort, pty.slavePath());
+        comm.fSetPortNo(kPort);
+        comm.fSetOnCommNotify([this](TComm32*, int bits) { log.add(bits); });
+    }
+
+    TErrorCode openError() {
+        try {
+            comm.Open();
+        } catch (const EComm32Error& e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    }
+
+    // Everything the driver sends, until `count` bytes arrived.
+    std::vector<std::uint8_t> peerRead(std::size_t count) { return pty.read(count); }
+
+    VirtualPorts ports;
+    PtyPair pty;
+    NotifyLog log;
+    TComm32 comm;  // last: closes before the pty and the ports go
+};
+
+}  // namespace
+
+TEST_F(Comm32Test, MissingPortRaisesOpenErrorAndStaysClosed) {
+    int afterOpen = 0;
+    CallbackGuard guard(comm);
+    comm.fSetAfterOpen([&](TComm32*) { ++afterOpen; });
+    comm.fSetPortNo(9);
+    try {
+        comm.Open();
+        FAIL() << "Open succeeded";
+    } catch (const EComm32Error& e) {
+        EXPECT_EQ(e.ErrorCode(), 4);
+        EXPECT_STREQ(e.what(), "Cannot open COM port");
+    }
+    EXPECT_FALSE(comm.fGetActive());
+    EXPECT_EQ(comm.fGetHandle(), -1);
+    EXPECT_FALSE(comm.ReaderAlive() || comm.WriterAlive() || comm.TimerAlive());
+    EXPECT_EQ(afterOpen, 0);
+    EXPECT_TRUE(log.all().empty());
+    EXPECT_NO_THROW(comm.Close());
+}
+
+TEST_F(Comm32Test, PortHeldElsewhereRaisesOpenError) {
+    // Another program's lock on the device.
+    const int holder = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(openError(), 4);
+    EXPECT_FALSE(comm.fGetActive());
+    ::close(holder);
+    EXPECT_EQ(openError(), 0);
+
+    // Another driver on the same port.
+    TComm32 second;
+    second.fSetPortNo(kPort);
+    try {
+        second.Open();
+        FAIL() << "second Open succeeded";
+    } catch (const EComm32Error& e) {
+        EXPECT_EQ(e.ErrorCode(), 4);
+    }
+    EXPECT_FALSE(second.fGetActive());
+    EXPECT_TRUE(comm.fGetActive());
+}
+
+TEST_F(Comm32Test, InvalidLineSettingsRaiseCode8) {
+    comm.DCB().ByteSize = 9;
+    EXPECT_EQ(openError(), 8);
+    EXPECT_FALSE(comm.fGetActive());
+    comm.DCB().ByteSize = 8;
+    comm.DCB().Parity = 7;
+    EXPECT_EQ(openError(), 8);
+    comm.DCB().Parity = MARKPARITY;
+    comm.DCB().StopBits = ONE5STOPBITS;
+    comm.DCB().BaudRate = 56000;
+    EXPECT_EQ(openError(), 0);
+}
+
+TEST_F(Comm32Test, QueueWithoutStorageRaisesCodes2And3) {
+    comm.InQueue()->fSetBufSize(0);
+    EXPECT_EQ(openError(), 2);
+    comm.InQueue()->fSetBufSize(16);
+    comm.OutQueue()->fSetBufSize(0);
+    EXPECT_EQ(openError(), 3);
+    EXPECT_FALSE(comm.fGetActive());
+}
+
+TEST_F(Comm32Test, OpenAndCloseRunCallbacksAndNotifyModemLines) {
+    int afterOpen = 0, beforeClose = 0;
+    CallbackGuard guard(comm);
+    comm.fSetAfterOpen([&](TComm32* sender) {
+        EXPECT_EQ(sender, &comm);
+        EXPECT_TRUE(comm.fGetActive());
+        ++afterOpen;
+    });
+    comm.fSetBeforeClose([&](TComm32*) {
+        EXPECT_TRUE(comm.fGetActive());
+        ++beforeClose;
+    });
+    comm.Open();
+    EXPECT_TRUE(comm.fGetActive());
+    EXPECT_GE(comm.fGetHandle(), 0);
+    EXPECT_EQ(comm.fGetDeviceName(), "COM5");
+    comm.Open();  // already open: nothing happens
+    EXPECT_EQ(afterOpen, 1);
+    EXPECT_EQ(log.all(), std::vector<int>{EV_CTS | EV_DSR | EV_RLSD});
+
+    comm.Close();
+    EXPECT_FALSE(comm.fGetActive());
+    EXPECT_EQ(comm.fGetHandle(), -1);
+    EXPECT_FALSE(comm.ReaderAlive() || comm.WriterAlive() || comm.TimerAlive());
+    EXPECT_EQ(beforeClose, 1);
+    EXPECT_EQ(log.all(), (std::vector<int>{0x38, 0x38}));
+    comm.Close();  // closed: nothing happens
+    EXPECT_EQ(beforeClose, 1);
+    EXPECT_EQ(log.all().size(), 2u);
+    EXPECT_EQ(openError(), 0);  // and it opens again
+}
+
+TEST_F(Comm32Test, ThrowingCallbacksDoNotEscape) {
+    comm.fSetOnCommNotify([](TComm32*, int) { throw std::runtime_error("notify"); });
+    comm.fSetAfterOpen([](TComm32*) { throw 42; });
+    comm.fSetBeforeClose([](TComm32*) { throw std::runtime_error("close"); });
+    EXPECT_NO_THROW(comm.Open());
+    pty.write("x");
+    std::uint8_t b;
+    EXPECT_TRUE(eventually([&] { return comm.Read(&b, 1) == 1; }));
+    EXPECT_NO_THROW(comm.Close());
+}
+
+TEST_F(Comm32Test, BytesFlowBothWays) {
+    comm.Open();
+    log.clear();
+    EXPECT_EQ(comm.Write("$$FJ\x00\x00\x0B\r\n", 9), 9);
+    EXPECT_EQ(peerRead(9), bytes(std::string("$$FJ\x00\x00\x0B\r\n", 9)));
+
+    pty.write("hello");
+    EXPECT_TRUE(eventually([&] { return comm.InQueue()->Count() == 5; }));
+    EXPECT_GE(log.countWith(EV_RXCHAR), 1);
+    char buffer[16];
+    EXPECT_EQ(comm.Read(buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(comm.Read(buffer, sizeof buffer), 0);
+}
+
+// A long output goes out in chunks, one per transmitter-empty event; the bit reaches the
+// callback only once the output queue is empty.
+TEST_F(Comm32Test, LongWriteArrivesCompleteAndInOrder) {
+    std::vector<int> queuedAtTxEmpty;
+    std::mutex m;
+    CallbackGuard guard(comm);
+    comm.fSetOnCommNotify([&](TComm32* c, int bits) {
+        if (!(bits & EV_TXEMPTY)) return;
+        std::lock_guard lock(m);
+        queuedAtTxEmpty.push_back(c->OutQueue()->Count());
+    });
+    comm.Open();
+    const auto data = pattern(10000);
+    EXPECT_EQ(comm.Write(data.data(), 10000), 8191);  // the queue holds 8191
+    EXPECT_EQ(peerRead(8191), std::vector<std::uint8_t>(data.begin(), data.begin() + 8191));
+    EXPECT_EQ(comm.Write(data.data() + 8191, 1809), 1809);
+    EXPECT_EQ(peerRead(1809), std::vector<std::uint8_t>(data.begin() + 8191, data.end()));
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard lock(m);
+        return !queuedAtTxEmpty.empty();
+    }));
+    std::lock_guard lock(m);
+    for (int queued : queuedAtTxEmpty) EXPECT_EQ(queued, 0);
+}
+
+TEST_F(Comm32Test, WriteDisabledRefusesWriteButNotCommand) {
+    comm.Open();
+    comm.fSetDisableWrite(true);
+    EXPECT_EQ(comm.Write("abc", 3), 0);
+    EXPECT_TRUE(comm.OutQueue()->Empty());
+    EXPECT_EQ(comm.Command("AT\r"), 3);
+    EXPECT_EQ(peerRead(3), bytes("AT\r"));
+    comm.Close();
+    comm.Open();  // every Open clears it
+    EXPECT_FALSE(comm.fGetDisableWrite());
+    EXPECT_EQ(comm.Write("abc", 3), 3);
+    EXPECT_EQ(peerRead(3), bytes("abc"));
+}
+
+// Bytes queued while closed stay queued and go out, first and in order, with the first
+// wake-up of the writer after Open.
+TEST_F(Comm32Test, WriteWhileClosedGoesOutAfterOpen) {
+    EXPECT_EQ(comm.Write("early ", 6), 6);
+    comm.Open();
+    EXPECT_EQ(comm.Write("late", 4), 4);
+    EXPECT_EQ(peerRead(10), bytes("early late"));
+}
+
+TEST_F(Comm32Test, PurgeReadDropsReceivedBytes) {
+    comm.Open();
+    pty.write("stale");
+    ASSERT_TRUE(eventually([&] { return comm.InQueue()->Count() == 5; }));
+    comm.PurgeRead(true);
+    char buffer[8];
+    EXPECT_EQ(comm.Read(buffer, sizeof buffer), 0);
+    pty.write("new");
+    ASSERT_TRUE(eventually([&] { return comm.InQueue()->Count() == 3; }));
+    EXPECT_EQ(comm.Read(buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), "new");
+}
+
+TEST_F(Comm32Test, ModemCommandsCarryFlowControlAndAutoAnswer) {
+    comm.fSetFCtrl(TComm32::FC_RTSCTS);
+    comm.AutoAnswer = 2;
+    comm.fSetModemStatusSource(std::make_shared<FakeModemLines>(MS_CTS_ON));
+    comm.Open();
+    comm.InitModem();
+    EXPECT_EQ(peerRead(12), bytes("ATE0&K3S0=2\r"));
+    comm.ResetModem();
+    EXPECT_EQ(peerRead(4), bytes("ATZ\r"));
+}
+
+struct FlowCase {
+    TComm32::TFlowControl value;
+    bool cts, outX, inX;
+    std::uint8_t rtsControl;
+    TComm32::TFlowControl readBack;
+};
+
+class Comm32FlowControl : public ::testing::TestWithParam<FlowCase> {};
+
+TEST_P(Comm32FlowControl, SetsTheDcbFlowFields) {
+    const FlowCase& c = GetParam();
+    TComm32 comm;
+    comm.DCB().fDtrControl = DTR_CONTROL_HANDSHAKE;
+    comm.DCB().fOutxDsrFlow = true;
+    comm.fSetFCtrl(c.value);
+    const TCommDCB& d = comm.DCB();
+    EXPECT_EQ(d.fOutxCtsFlow, c.cts);
+    EXPECT_FALSE(d.fOutxDsrFlow);
+    EXPECT_EQ(d.fDtrControl, DTR_CONTROL_ENABLE);
+    EXPECT_EQ(d.fRtsControl, c.rtsControl);
+    EXPECT_EQ(d.fOutX, c.outX);
+    EXPECT_EQ(d.fInX, c.inX);
+    EXPECT_EQ(comm.fGetFCtrl(), c.readBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Comm32FlowControl,
+    ::testing::Values(FlowCase{0, false, false, false, RTS_CONTROL_ENABLE, 0},
+                      FlowCase{3, true, false, false, RTS_CONTROL_HANDSHAKE, 3},
+                      FlowCase{4, false, true, true, RTS_CONTROL_ENABLE, 4},
+                      FlowCase{5, false, true, true, RTS_CONTROL_ENABLE, 4},
+                      FlowCase{6, true, true, true, RTS_CONTROL_HANDSHAKE, 6},
+                      FlowCase{9, false, false, false, RTS_CONTROL_ENABLE, 0}));
+
+TEST_F(Comm32Test, SettingFlowControlClosesThePort) {
+    comm.Open();
+    comm.fSetFCtrl(TComm32::FC_XONXOFF);
+    EXPECT_FALSE(comm.fGetActive());
+    EXPECT_EQ(comm.fGetHandle(), -1);
+}
+
+TEST_F(Comm32Test, DtrAndRtsSetWhileClosedApplyAtOpen) {
+    comm.fSetDTR(false);
+    comm.fSetRTS(true);
+    EXPECT_FALSE(comm.fGetDTR());  // closed: always false
+    EXPECT_FALSE(comm.fGetRTS());
+    comm.Open();
+    EXPECT_EQ(comm.DCB().fDtrControl, DTR_CONTROL_DISABLE);
+    EXPECT_EQ(comm.DCB().fRtsControl, RTS_CONTROL_ENABLE);
+    EXPECT_FALSE(comm.fGetDTR());
+    EXPECT_TRUE(comm.fGetRTS());
+    // A pseudo-terminal has no modem lines to switch: the request fails and changes nothing.
+    EXPECT_FALSE(comm.EscapeCommFunction(SETDTR));
+    EXPECT_FALSE(comm.fGetDTR());
+    EXPECT_FALSE(comm.EscapeCommFunction(99));
+    comm.Close();
+    EXPECT_FALSE(comm.EscapeCommFunction(SETDTR));
+
+    // Handshake mode is kept whatever the requested level.
+    comm.fSetFCtrl(TComm32::FC_RTSCTS);
+    comm.fSetRTS(false);
+    comm.Open();
+    EXPECT_EQ(comm.DCB().fRtsControl, RTS_CONTROL_HANDSHAKE);
+    EXPECT_TRUE(comm.fGetRTS());
+}
+
+// With RTS/CTS flow control and CTS off, transmitter-empty is still reported but does not wake
+// the writer; CTS coming on resumes the output.
+TEST_F(Comm32Test, CtsOffWithholdsTheWriter) {
+    auto lines = std::make_shared<FakeModemLines>(0);
+    comm.fSetModemStatusSource(lines);
+    comm.fSetFCtrl(TComm32::FC_RTSCTS);
+    comm.Open();
+    EXPECT_EQ(comm.fGetModemStatus(), 0u);
+    log.clear();
+
+    const auto data = pattern(1000);
+    ASSERT_EQ(comm.Write(data.data(), 1000), 1000);
+    EXPECT_EQ(peerRead(256), std::vector<std::uint8_t>(data.begin(), data.begin() + 256));
+    ASSERT_TRUE(eventually([&] { return log.countWith(EV_TXEMPTY) > 0; }));
+    EXPECT_TRUE(pty.readFor(300).empty());            // the writer waits for CTS
+    EXPECT_EQ(comm.OutQueue()->Count(), 1000 - 256);  // no further chunk taken
+
+    lines->set(MS_CTS_ON | MS_DSR_ON);
+    EXPECT_EQ(peerRead(744), std::vector<std::uint8_t>(data.begin() + 256, data.end()));
+    EXPECT_TRUE(eventually([&] { return comm.fGetModemStatus() == (MS_CTS_ON | MS_DSR_ON); }));
+    bool ctsAndDsrChange = false;
+    for (int bits : log.all()) ctsAndDsrChange |= (bits & EV_CTS) && (bits & EV_DSR);
+    EXPECT_TRUE(ctsAndDsrChange);
+}
+
+// Ring without carrier is reported once, then not again for 16 timer ticks. The test drives
+// the ticks itself; the timer thread's own period is set out of the way.
+TEST_F(Comm32Test, RingIsReportedOncePerRearmPeriod) {
+    auto lines = std::make_shared<FakeModemLines>(MS_RING_ON);
+    comm.fSetModemStatusSource(lines);
+    comm.TimerInterval = 3600 * 1000;
+    comm.Open();
+    log.clear();
+    std::vector<int> ringTicks;
+    for (int tick = 1; tick <= 40; ++tick) {
+        const int before = log.countWith(EV_RING);
+        comm.fmsgCommTimer();
+        if (log.countWith(EV_RING) > before) ringTicks.push_back(tick);
+    }
+    EXPECT_EQ(ringTicks, (std::vector<int>{16, 32}));
+
+    // With a carrier present a ring is not reported; the carrier change itself is.
+    lines->set(MS_RING_ON | MS_RLSD_ON);
+    log.clear();
+    for (int tick = 0; tick < 20; ++tick) comm.fmsgCommTimer();
+    EXPECT_EQ(log.countWith(EV_RING), 0);
+    EXPECT_GE(log.countWith(EV_RLSD), 1);
+    EXPECT_NE(comm.fGetModemStatus() & MS_RLSD_ON, 0u);
+}
+
+TEST_F(Comm32Test, IdleOpenPortCostsNoReaderCpu) {
+    comm.Open();
+    ASSERT_TRUE(eventually([&] { return comm.ReaderThreadId() != 0; }));
+    const double before = commtest::threadCpuMs(comm.ReaderThreadId());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double used = commtest::threadCpuMs(comm.ReaderThreadId()) - before;
+    EXPECT_LT(used, 50.0);  // a spinning reader would use about 500 ms
+}
+
+// The peer going away ends the reader (no spinning), is notified once with EV_ERR and leaves a
+// port that closes as usual.
+TEST_F(Comm32Test, DeviceGoneEndsTheReader) {
+    comm.Open();
+    log.clear();
+    pty.write("last");
+    ASSERT_TRUE(eventually([&] { return comm.InQueue()->Count() == 4; }));
+    pty.closeSlave();
+    pty.closeMaster();
+    ASSERT_TRUE(eventually([&] { return comm.DeviceGone(); }));
+    EXPECT_TRUE(eventually([&] { return !comm.ReaderAlive(); }));
+    EXPECT_EQ(log.countWith(EV_ERR), 1);
+    char buffer[8];
+    EXPECT_EQ(comm.Read(buffer, sizeof buffer), 4);  // what came before the loss stays
+    EXPECT_EQ(std::string(buffer, 4), "last");
+    EXPECT_TRUE(comm.fGetActive());
+    EXPECT_EQ(comm.Write("x", 1), 1);  // refused by the device, but nothing breaks
+    EXPECT_NO_THROW(comm.Close());
+    EXPECT_FALSE(comm.fGetActive());
+    EXPECT_FALSE(comm.DeviceGone() && comm.ReaderAlive());
+}
+
+// A notification handler that does not return makes Close give up on the reader after its
+// bounded wait: it raises code 13 but has closed the port; the reader is collected later.
+TEST_F(Comm32Test, ReaderThatDoesNotStopRaisesCode13) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false, blocked = false;
+    const auto caller = std::this_thread::get_id();
+    CallbackGuard guard(comm);
+    comm.fSetOnCommNotify([&](TComm32*, int) {
+        if (std::this_thread::get_id() == caller) return;
+        std::unique_lock lock(m);
+        blocked = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    comm.Open();
+    pty.write("x");
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return blocked; }));
+    }
+    try {
+        comm.Close();
+        FAIL() << "Close did not raise";
+    } catch (const EComm32Error& e) {
+        EXPECT_EQ(e.ErrorCode(), 13);
+    }
+    EXPECT_FALSE(comm.fGetActive());
+    EXPECT_EQ(comm.fGetHandle(), -1);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    // Once the reader has let go of the device, the port opens again.
+    EXPECT_TRUE(eventually([&] { return openError() == 0; }));
+}
+
+TEST(Comm32Error, TextsFollowTheInterfaceLanguage) {
+    struct Case {
+        const char* locale;
+        TErrorCode code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"C", 1, "Out of memory"},
+        {"en_US.UTF-8", 4, "Cannot open COM port"},
+        {"C", 13, "Cannot close COM port read thread"},
+        {"C", 14, "Cannot close COM port write thread"},
+        {"C", 0, "Unknown error"},
+        {"C", 15, "Unknown error"},
+        {"zh_CN.UTF-8", 4, "不能打开端口"},
+        {"zh_SG", 9, "不能创建端口异步读事件"},
+        {"zh_CN.UTF-8", 99, "未知错误"},
+        {"zh_TW.UTF-8", 4, "不能打開埠"},
+        {"zh_HK", 12, "不能創建埠寫執行緒"},
+        {"zh_TW", 200, "未知錯誤"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("LC_ALL", c.locale, 1);
+        const EComm32Error e(c.code);
+        EXPECT_EQ(e.ErrorCode(), c.code);
+        EXPECT_STREQ(e.what(), c.text) << c.locale << " " << int(c.code);
+    }
+    ::unsetenv("LC_ALL");
+}
