@@ -70,6 +70,7 @@ private slots:
     void openQuietensBoardThenIdentifies();
     void openErrorKeepsPortClosed_data();
     void openErrorKeepsPortClosed();
+    void openWithoutAPortName();
     void guardRefusesClosedPort();
     void restoreBaud_data();
     void restoreBaud();
@@ -190,6 +191,15 @@ void ConnectionTest::openErrorKeepsPortClosed() {
     QCOMPARE(win.w().openButton->text(), QString("打开串口"));
     QVERIFY(win.w().portCombo->isEnabled());
     QCOMPARE(win.form->status(), QString("请先打开对应串口！"));
+    QVERIFY(win.clock.pauses().isEmpty());
+}
+
+void ConnectionTest::openWithoutAPortName() {
+    Window win(false);  // no port at all: the combo box is empty
+    win.create();
+    win.w().openButton->click();
+    QCOMPARE(win.prompter.messages(), QStringList{"'' is not a valid integer value"});
+    QCOMPARE(win.w().openButton->text(), QString("打开串口"));
     QVERIFY(win.clock.pauses().isEmpty());
 }
 
