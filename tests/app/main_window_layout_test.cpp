@@ -18,11 +18,13 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
 
 #include "app/main_window.h"
+#include "comm/platform/port_map.h"
 #include "support/manual_clock.h"
 #include "support/scripted_prompter.h"
 
@@ -66,6 +68,7 @@ private:
     ScriptedPrompter prompter_;
     ManualClock clock_;
     std::unique_ptr<TForm1> window_;
+    QTemporaryDir noPorts_;
 
     QWidget* find(const QString& name) const {
         const QList<QWidget*> found = window_->findChildren<QWidget*>(name);
@@ -85,7 +88,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { QApplication::setApplicationName("Dunel Desk"); }
+    void initTestCase() {
+        QApplication::setApplicationName("Dunel Desk");
+        // An empty port map, so the port list at start-up does not depend on this machine.
+        const std::string empty = noPorts_.path().toStdString();
+        KestrinComm32::platform::PortMap::setDefaultRoots(
+            {empty + "/ports", empty + "/sys", "/dev"});
+    }
 
     void init() { window_ = std::make_unique<TForm1>(prompter_, clock_); }
     void cleanup() { window_.reset(); }

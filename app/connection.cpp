@@ -1,0 +1,185 @@
+#include "app/connection.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <array>
+
+#include "app/clock.h"
+#include "app/identification.h"
+#include "app/main_window.h"
+#include "app/port_list.h"
+#include "app/prompts.h"
+#include "app/sync_read.h"
+#include "comm/Comm32.h"
+#include "link/board_packet.h"
+#include "link/identification.h"
+
+namespace dunel::app {
+
+namespace kc = KestrinComm32;
+
+namespace {
+
+constexpr const char* kOpenCaption = "打开串口";
+constexpr const char* kCloseCaption = "关闭串口";
+
+}  // namespace
+
+ConnectionFeature::ConnectionFeature(TForm1& form) : form_(form) {
+    configureDevice();
+    const auto& w = form_.widgets();
+    QObject::connect(w.openButton, &QPushButton::clicked, &eventContext_,
+                     [this] { toggleConnection(); });
+    QObject::connect(w.restoreBaudButton, &QPushButton::clicked, &eventContext_,
+                     [this] { restoreReceiverBaud(); });
+    fillPortList();
+}
+
+ConnectionFeature::~ConnectionFeature() {
+    // Stop the events first: the handlers reach into the window.
+    device_.setOnCommNotify({});
+    device_.setOnPackage({});
+}
+
+// Port 1, 19200 8N1, byte queues 8192 each way, driver buffers 1200 each way, 16 packets of
+// at most 4096 bytes cut by 50 ms of silence, packet delivery on. Events reach the window's
+// thread through its event queue, in posting order.
+void ConnectionFeature::configureDevice() {
+    device_.setPoster([ctx = &eventContext_](std::function<void()> fn) {
+        QMetaObject::invokeMethod(ctx, std::move(fn), Qt::QueuedConnection);
+    });
+    device_.setPortNo(1);
+    device_.setBaud(kc::br19200);
+    device_.setByteSize(8);
+    device_.setParity(kc::ptNoParity);
+    device_.setStopBits(kc::sbOneStopBit);
+    device_.setInBufSize(8192);
+    device_.setOutBufSize(8192);
+    device_.setHwInSize(1200);
+    device_.setHwOutSize(1200);
+    device_.setQueueSize(16);
+    device_.setPackageSize(4096);
+    device_.setPackageType(kc::cptFrameTimeout);
+    device_.setPackageInterval(50);
+    device_.setUsePackage(true);
+    device_.setOnCommNotify(
+        [this](kc::TRkCustomCommDevice*, int notifyType) { onCommNotify(notifyType); });
+}
+
+void ConnectionFeature::fillPortList() {
+    QComboBox* combo = form_.widgets().portCombo;
+    const auto names = serialPortNames();
+    if (!names) {
+        form_.setStatus("该电脑无可用串口！");
+        return;
+    }
+    form_.setStatus("请先打开对应串口！");
+    for (const std::string& name : *names) combo->addItem(QString::fromStdString(name));
+    form_.sortPorts();
+    if (combo->count() > 0) combo->setCurrentIndex(0);
+}
+
+bool ConnectionFeature::requirePortOpen() {
+    if (device_.Active()) return true;
+    form_.prompter().message(kPortNotOpen);
+    return false;
+}
+
+void ConnectionFeature::write(std::span<const std::uint8_t> bytes) {
+    device_.Write(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void ConnectionFeature::toggleConnection() {
+    if (form_.widgets().openButton->text() == kOpenCaption)
+        openPort();
+    else
+        closePort();
+}
+
+void ConnectionFeature::openPort() {
+    const auto& w = form_.widgets();
+    const QString digits = w.portCombo->currentText().mid(3);
+    bool ok = false;
+    const int portNo = digits.toInt(&ok);
+    if (!ok) {
+        form_.prompter().message(QString("'%1' is not a valid integer value").arg(digits));
+        return;
+    }
+    device_.setPortNo(portNo);
+    try {
+        device_.setActive(true);
+    } catch (const kc::EComm32Error& e) {
+        form_.prompter().message(QString("打开串口时发生错误： ") + QString::fromUtf8(e.what()) +
+                                 "\r\n可能该串口不存在或正在使用中!");
+        return;
+    }
+    IdentificationFeature::resetFirmwareGroupLabels(form_);
+    w.portCombo->setEnabled(false);
+    w.openButton->setText(kCloseCaption);
+    form_.setStatus(QString("已打开串口%1").arg(portNo));
+
+    // Quieten the receiver's positioning board before asking who the receiver is.
+    Clock& clock = form_.clock();
+    clock.pauseMs(100);
+    write(link::kUnlogallCom1.bytes());
+    clock.pauseMs(100);
+    write(link::kUnlogallCom1.bytes());
+    clock.pauseMs(100);
+    write(link::kBoardOutputOff);
+    clock.pauseMs(500);
+
+    if (auto* ident = form_.feature<IdentificationFeature>()) {
+        ident->readInstrumentInfo();
+        ident->readProductInfo();
+    }
+}
+
+void ConnectionFeature::closePort() {
+    try {
+        device_.setActive(false);
+    } catch (const kc::EComm32Error&) {
+        // Closing always ends in the closed state; there is nothing the user could do.
+    }
+    showClosed();
+    form_.setStatus("已关闭串口!");
+}
+
+void ConnectionFeature::showClosed() {
+    const auto& w = form_.widgets();
+    w.openButton->setText(kOpenCaption);
+    w.portCombo->setEnabled(true);
+}
+
+void ConnectionFeature::restoreReceiverBaud() {
+    if (!requirePortOpen()) return;
+    // Packet delivery goes off before the request is written, so that a quick reply is not
+    // cut into a packet and lost while the switch happens.
+    device_.setUsePackage(false);
+    write(link::kRestoreBaudRequest);
+    form_.setStatus("正在恢复仪器内部串口为默认，请稍候！");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitForReply(device_, form_.clock(), link::SyncReply::RestoreBaud);
+    QApplication::restoreOverrideCursor();
+    form_.prompter().message("已恢复仪器内部串口波特率为默认设置！");
+    device_.setUsePackage(true);
+}
+
+// A device that disappears while open (USB adapter pulled, pty peer gone) is closed here and
+// the user is told, instead of leaving a port that looks open and answers nothing.
+void ConnectionFeature::onCommNotify(int) {
+    if (!device_.DeviceGone() || form_.widgets().openButton->text() != kCloseCaption) return;
+    const int portNo = device_.PortNo();
+    try {
+        device_.setActive(false);
+    } catch (const kc::EComm32Error&) {
+    }
+    showClosed();
+    form_.setStatus(QString("串口COM%1已断开!").arg(portNo));
+    form_.prompter().message(kPortLost);
+}
+
+}  // namespace dunel::app

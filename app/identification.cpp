@@ -1,0 +1,109 @@
+#include "app/identification.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringDecoder>
+
+#include "app/connection.h"
+#include "app/main_window.h"
+#include "app/prompts.h"
+#include "app/sync_read.h"
+#include "link/identification.h"
+#include "link/receiver_frame.h"
+
+namespace dunel::app {
+
+namespace {
+
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Text from the receiver is GBK (ASCII stays ASCII).
+QString fromReceiver(const std::string& bytes) {
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid()) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    return gbk.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+void setLabel(QLabel* label, const std::optional<std::string>& text) {
+    if (text) label->setText(fromUtf8(*text));
+}
+
+}  // namespace
+
+IdentificationFeature::IdentificationFeature(TForm1& form, ConnectionFeature& connection)
+    : form_(form), connection_(connection) {
+    QObject::connect(form_.widgets().refreshInfoButton, &QPushButton::clicked, &context_,
+                     [this] { refreshInstrumentInfo(); });
+}
+
+void IdentificationFeature::resetFirmwareGroupLabels(TForm1& form) {
+    const auto& w = form.widgets();
+    w.modelLabel->setText(fromUtf8(link::kCaptionModel));
+    w.hostFirmwareLabel->setText(fromUtf8(link::kCaptionHostFirmware));
+    w.machineNumberLabel->setText(fromUtf8(link::kCaptionMachineNumber));
+    w.moduleTypeLabel->setText(fromUtf8(link::kCaptionModuleType));
+    w.moduleFirmwareLabel->setText(fromUtf8(link::kCaptionModuleFirmware));
+    w.moduleHardwareLabel->setText(fromUtf8(link::kCaptionModuleHardware));
+    w.firmwareGroup->repaint();
+}
+
+void IdentificationFeature::refreshInstrumentInfo() {
+    resetFirmwareGroupLabels(form_);
+    if (!connection_.requirePortOpen()) return;
+    readInstrumentInfo();
+    readProductInfo();
+}
+
+void IdentificationFeature::readInstrumentInfo() {
+    auto& device = connection_.device();
+    // Packet delivery goes off before the request is written, so that a quick reply cannot
+    // be cut into a packet and lost while the switch happens.
+    device.setUsePackage(false);
+    connection_.write(link::buildReceiverFrame('S', 'I'));
+    const SyncResult r = waitForReply(device, form_.clock(), link::SyncReply::InstrumentInfo);
+    if (r.step != link::WaitStep::Done) {
+        // A device that has gone is reported once by the connection, not as a time-out.
+        if (!device.DeviceGone()) form_.prompter().message(kInstrumentTimeout);
+        device.setUsePackage(true);
+        return;
+    }
+    device.setUsePackage(true);
+    const link::InstrumentInfo info = link::decodeInstrumentInfo(r.collected);
+    apply(link::updateFromInstrumentInfo(info), info.machineNumber);
+}
+
+void IdentificationFeature::readProductInfo() {
+    auto& device = connection_.device();
+    device.setUsePackage(false);
+    connection_.write(link::buildReceiverFrame('S', 'H'));
+    const SyncResult r = waitForReply(device, form_.clock(), link::SyncReply::ProductInfo);
+    if (r.step != link::WaitStep::Done) {
+        // A device that has gone is reported once by the connection, not as a time-out.
+        if (!device.DeviceGone()) form_.prompter().message(kProductTimeout);
+        device.setUsePackage(true);
+        return;
+    }
+    device.setUsePackage(true);
+    const link::ProductInfo info = link::decodeProductInfo(r.collected);
+    apply(link::updateFromProductInfo(info), info.machineNumber);
+}
+
+void IdentificationFeature::apply(const link::IdentificationUpdate& update,
+                                  const std::optional<std::string>& machineNumber) {
+    const auto& w = form_.widgets();
+    if (update.hostFirmwareVersion) form_.hostFirmwareVersion = *update.hostFirmwareVersion;
+    setLabel(w.hostFirmwareLabel, update.labels.hostFirmware);
+    if (machineNumber)
+        w.machineNumberLabel->setText(fromUtf8(link::kCaptionMachineNumber) +
+                                      fromReceiver(*machineNumber));
+    setLabel(w.modelLabel, update.labels.model);
+    setLabel(w.moduleFirmwareLabel, update.labels.moduleFirmware);
+    setLabel(w.moduleTypeLabel, update.labels.moduleType);
+    setLabel(w.moduleHardwareLabel, update.labels.moduleHardware);
+    setLabel(w.gprsModuleLabel, update.labels.gprsModule);
+}
+
+}  // namespace dunel::app

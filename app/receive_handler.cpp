@@ -1,0 +1,56 @@
+#include "app/receive_handler.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+
+#include "app/main_window.h"
+#include "comm/RkCommDevice.h"
+
+namespace dunel::app {
+
+ReceiveHandler::ReceiveHandler(TForm1& form, KestrinComm32::TRkCustomCommDevice& device)
+    : form_(form), device_(device) {
+    device_.setOnPackage([this](KestrinComm32::TRkCustomCommDevice*, int) { onReceiverPackage(); });
+}
+
+ReceiveHandler::~ReceiveHandler() {
+    device_.setOnPackage({});
+}
+
+void ReceiveHandler::setBranch(link::PacketRoute route, Branch branch) {
+    branches_[static_cast<std::size_t>(route)] = std::move(branch);
+}
+
+void ReceiveHandler::onReceiverPackage() {
+    std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
+    const int n = device_.ReadPackage(buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (n <= 0) return;
+    const auto packet = std::span<const std::uint8_t>(buffer).first(static_cast<std::size_t>(n));
+
+    const auto& w = form_.widgets();
+    if (link::showsInMonitor(packet, form_.monitorEnabled, form_.upgradeInProgress,
+                             w.pauseMonitorButton->text() == kPauseCaption))
+        copyToMonitor(packet);
+
+    const link::PacketClass k = link::classifyPacket(packet, form_.upgradeInProgress);
+    if (k.route == link::PacketRoute::Drop) return;
+    const Branch& branch = branches_[static_cast<std::size_t>(k.route)];
+    if (branch) branch(packet, k);
+}
+
+// The text is shown as the receiver's GBK text. A NUL ends it (binary bytes after it would
+// only show as noise), and the line break that ends a sentence does not add an empty line.
+void ReceiveHandler::copyToMonitor(std::span<const std::uint8_t> packet) {
+    std::string text = link::monitorText(packet);
+    if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    QStringDecoder gbk("GBK");
+    QString line = gbk.isValid() ? gbk.decode(QByteArrayView(text.data(), qsizetype(text.size())))
+                                 : QString::fromLatin1(text.data(), qsizetype(text.size()));
+    line.replace("\r\n", "\n");
+    line.replace('\r', '\n');
+    if (line.endsWith('\n')) line.chop(1);
+    form_.widgets().monitorMemo->appendPlainText(line);
+}
+
+}  // namespace dunel::app

@@ -1,0 +1,46 @@
+// The receive handler of the main window: takes one packet per package event of the device,
+// copies plain text to the monitor memo, and hands the packet to the feature that owns its
+// command (the routes of link/receive_dispatch.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "link/receive_dispatch.h"
+
+class TForm1;
+
+namespace KestrinComm32 {
+class TRkCustomCommDevice;
+}
+
+namespace dunel::app {
+
+class ReceiveHandler {
+public:
+    // A feature's entry point: the packet as read (at most 300 bytes) and its class.
+    using Branch =
+        std::function<void(std::span<const std::uint8_t> packet, const link::PacketClass&)>;
+
+    ReceiveHandler(TForm1& form, KestrinComm32::TRkCustomCommDevice& device);
+    ~ReceiveHandler();
+
+    // Installs the entry point of a route; a route without one drops its packets.
+    void setBranch(link::PacketRoute route, Branch branch);
+
+    // The device's package event handler.
+    void onReceiverPackage();
+
+    static constexpr const char* kPauseCaption = "暂停显示";
+
+private:
+    void copyToMonitor(std::span<const std::uint8_t> packet);
+
+    TForm1& form_;
+    KestrinComm32::TRkCustomCommDevice& device_;
+    std::array<Branch, static_cast<std::size_t>(link::PacketRoute::FirmwareLoader) + 1> branches_;
+};
+
+}  // namespace dunel::app

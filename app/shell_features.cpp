@@ -1,0 +1,16 @@
+#include "app/shell_features.h"
+
+#include "app/connection.h"
+#include "app/identification.h"
+#include "app/main_window.h"
+#include "app/receive_handler.h"
+
+namespace dunel::app {
+
+void installShellFeatures(TForm1& form) {
+    auto& connection = form.addFeature<ConnectionFeature>();
+    form.addFeature<IdentificationFeature>(connection);
+    form.addFeature<ReceiveHandler>(connection.device());
+}
+
+}  // namespace dunel::app

@@ -1,0 +1,287 @@
+// The serial connection on a real pseudo-terminal: the port list, opening with the board's
+// quietening sequence, the open error, the port guard, the baud restore and a lost device.
+#include "app/connection.h"
+
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "comm/RkCommDevice.h"
+#include "link/board_packet.h"
+#include "link/receiver_frame.h"
+#include "shell_harness.h"
+
+using namespace shell_test;
+using dunel::app::ConnectionFeature;
+
+namespace {
+
+const Bytes kSiRequest = dunel::link::buildReceiverFrame('S', 'I');
+const Bytes kShRequest = dunel::link::buildReceiverFrame('S', 'H');
+
+Bytes quietenSequence() {
+    const auto u = dunel::link::kUnlogallCom1.bytes();
+    Bytes b(u.begin(), u.end());
+    b.insert(b.end(), u.begin(), u.end());
+    b.insert(b.end(), dunel::link::kBoardOutputOff.begin(), dunel::link::kBoardOutputOff.end());
+    return b;
+}
+
+// Minimal identity replies, enough for both readers to finish at once.
+void answerIdentity(PtyPeer& peer) {
+    Bytes si(30, 0);
+    si[7] = 13;
+    si[8] = 0x3C;
+    peer.answer(kSiRequest, dunel::link::buildReceiverFrame('S', 'I', si));
+    peer.answer(kShRequest, dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+}
+
+// A child process that opens the device and holds it with an exclusive lock until killed.
+pid_t holdPort(const std::string& device) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+        if (fd >= 0) ::flock(fd, LOCK_EX);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        for (;;) ::pause();
+    }
+    char c;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return pid;
+}
+
+}  // namespace
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void portList_data();
+    void portList();
+    void openQuietensBoardThenIdentifies();
+    void openErrorKeepsPortClosed_data();
+    void openErrorKeepsPortClosed();
+    void openWithoutAPortName();
+    void guardRefusesClosedPort();
+    void restoreBaud_data();
+    void restoreBaud();
+    void lostDeviceClosesPort();
+    void lostDeviceDuringIdentification();
+
+private:
+    struct Window {
+        FakePortMap map;
+        PtyPeer peer;
+        ManualClock clock;
+        ScriptedPrompter prompter;
+        std::unique_ptr<TForm1> form;
+
+        explicit Window(bool withPeerPort = true) {
+            letDataFlow(clock);
+            if (withPeerPort) map.addPort("COM7", peer.slaveName());
+        }
+        void create() { form = std::make_unique<TForm1>(prompter, clock); }
+        const TForm1::Widgets& w() const { return form->widgets(); }
+        ConnectionFeature& connection() { return *form->feature<ConnectionFeature>(); }
+    };
+};
+
+void ConnectionTest::portList_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("COM10 sorts before COM3 and is selected")
+        << QStringList{"COM3", "COM10"} << false << QStringList{"COM10", "COM3"} << "COM10"
+        << "请先打开对应串口！";
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i) twelve << QString("COM%1").arg(i);
+    QTest::newRow("only the first nine ports")
+        << twelve << false
+        << QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"}
+        << "COM1"
+        << "请先打开对应串口！";
+    QTest::newRow("map without ports") << QStringList{} << false << QStringList{} << ""
+                                       << "请先打开对应串口！";
+    QTest::newRow("unreadable map") << QStringList{"COM3"} << true << QStringList{} << ""
+                                    << "该电脑无可用串口！";
+}
+
+void ConnectionTest::portList() {
+    QFETCH(QStringList, entries);
+    QFETCH(bool, unreadable);
+    QFETCH(QStringList, items);
+    QFETCH(QString, current);
+    QFETCH(QString, status);
+    Window win(false);
+    for (const QString& e : entries) win.map.addName(e.toStdString());
+    if (unreadable) win.map.makeUnreadable();
+    win.create();
+    QComboBox* combo = win.w().portCombo;
+    QStringList listed;
+    for (int i = 0; i < combo->count(); ++i) listed << combo->itemText(i);
+    QCOMPARE(listed, items);
+    QCOMPARE(combo->currentText(), current);
+    QCOMPARE(win.form->status(), status);
+}
+
+void ConnectionTest::openQuietensBoardThenIdentifies() {
+    Window win;
+    QVERIFY(win.peer.ok());
+    answerIdentity(win.peer);
+    win.create();
+    QCOMPARE(win.w().portCombo->currentText(), QString("COM7"));
+
+    const Bytes expected = quietenSequence() + kSiRequest + kShRequest;
+    QCOMPARE(expected.size(), std::size_t(16 + 16 + 19 + 9 + 9));
+    for (int round = 0; round < 2; ++round) {  // closing and reopening sends it all again
+        win.peer.clearReceived();
+        win.clock.clearRecord();
+        win.w().openButton->click();
+        QVERIFY(win.prompter.messages().isEmpty());
+        QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+        QVERIFY(!win.w().portCombo->isEnabled());
+        QCOMPARE(win.form->status(), QString("已打开串口7"));
+        QCOMPARE(win.clock.pauses(), (QList<int>{100, 100, 100, 500}));
+        QTRY_COMPARE_WITH_TIMEOUT(win.peer.received().size(), expected.size(), 10000);
+        QVERIFY(win.peer.received() == expected);
+        QVERIFY(win.connection().device().UsePackage());
+
+        win.w().openButton->click();
+        QCOMPARE(win.w().openButton->text(), QString("打开串口"));
+        QVERIFY(win.w().portCombo->isEnabled());
+        QCOMPARE(win.form->status(), QString("已关闭串口!"));
+        QVERIFY(!win.connection().device().Active());
+    }
+}
+
+void ConnectionTest::openErrorKeepsPortClosed_data() {
+    QTest::addColumn<bool>("heldByAnotherProcess");
+    QTest::newRow("held by another process") << true;
+    QTest::newRow("not a serial device") << false;
+}
+
+void ConnectionTest::openErrorKeepsPortClosed() {
+    QFETCH(bool, heldByAnotherProcess);
+    Window win(heldByAnotherProcess);
+    if (!heldByAnotherProcess) win.map.addName("COM7");
+    pid_t holder = heldByAnotherProcess ? holdPort(win.peer.slaveName()) : 0;
+    win.create();
+    win.w().openButton->click();
+    if (holder > 0) {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    }
+    QCOMPARE(win.prompter.messages().size(), 1);
+    const QString message = win.prompter.messages().first();
+    QVERIFY2(message.startsWith("打开串口时发生错误： "), qPrintable(message));
+    QVERIFY2(message.endsWith("\r\n可能该串口不存在或正在使用中!"), qPrintable(message));
+    QVERIFY(message.size() >
+            QString("打开串口时发生错误： \r\n可能该串口不存在或正在使用中!").size());
+    QCOMPARE(win.w().openButton->text(), QString("打开串口"));
+    QVERIFY(win.w().portCombo->isEnabled());
+    QCOMPARE(win.form->status(), QString("请先打开对应串口！"));
+    QVERIFY(win.clock.pauses().isEmpty());
+}
+
+void ConnectionTest::openWithoutAPortName() {
+    Window win(false);  // no port at all: the combo box is empty
+    win.create();
+    win.w().openButton->click();
+    QCOMPARE(win.prompter.messages(), QStringList{"'' is not a valid integer value"});
+    QCOMPARE(win.w().openButton->text(), QString("打开串口"));
+    QVERIFY(win.clock.pauses().isEmpty());
+}
+
+void ConnectionTest::guardRefusesClosedPort() {
+    Window win;
+    win.create();
+    win.w().restoreBaudButton->click();
+    QCOMPARE(win.prompter.messages(), QStringList{"串口未打开!请先打开串口"});
+    QVERIFY(win.peer.received().empty());
+}
+
+void ConnectionTest::restoreBaud_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("idleStepMs");
+    QTest::addColumn<bool>("waitsFull15s");
+    QTest::newRow("$$SR ends the wait") << QByteArray("$$SR\x00\x00\x01\r\n", 9) << 5 << false;
+    QTest::newRow("$$SR after noise") << QByteArray("ok\r\n$$SR") << 5 << false;
+    QTest::newRow("$$$SR does not") << QByteArray("$$$SR") << 50 << true;
+    QTest::newRow("no reply") << QByteArray() << 50 << true;
+}
+
+void ConnectionTest::restoreBaud() {
+    QFETCH(QByteArray, reply);
+    QFETCH(int, idleStepMs);
+    QFETCH(bool, waitsFull15s);
+    Window win;
+    answerIdentity(win.peer);
+    const Bytes request(dunel::link::kRestoreBaudRequest.begin(),
+                        dunel::link::kRestoreBaudRequest.end());
+    if (!reply.isEmpty()) win.peer.answer(request, Bytes(reply.begin(), reply.end()));
+    win.create();
+    win.w().openButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(win.peer.received().size(), std::size_t(69), 10000);
+    win.peer.clearReceived();
+
+    win.clock.setIdleStepMs(idleStepMs);
+    const std::int64_t start = win.clock.nowMs();
+    win.w().restoreBaudButton->click();
+    const std::int64_t elapsed = win.clock.nowMs() - start;
+    QCOMPARE(win.form->status(), QString("正在恢复仪器内部串口为默认，请稍候！"));
+    QCOMPARE(win.prompter.messages(), QStringList{"已恢复仪器内部串口波特率为默认设置！"});
+    QVERIFY(win.connection().device().UsePackage());
+    if (waitsFull15s)
+        QVERIFY2(elapsed > 15000 && elapsed <= 15000 + idleStepMs,
+                 qPrintable(QString::number(elapsed)));
+    else
+        QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
+    QTRY_COMPARE_WITH_TIMEOUT(win.peer.received().size(), request.size(), 10000);
+    QVERIFY(win.peer.received() == request);
+}
+
+void ConnectionTest::lostDeviceClosesPort() {
+    Window win;
+    answerIdentity(win.peer);
+    win.create();
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    QVERIFY(win.prompter.messages().isEmpty());
+
+    win.peer.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+    QVERIFY(win.w().portCombo->isEnabled());
+    QVERIFY(!win.connection().device().Active());
+    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+}
+
+void ConnectionTest::lostDeviceDuringIdentification() {
+    Window win;  // the peer never answers
+    int steps = 0;
+    win.clock.onIdle([&] {
+        if (++steps == 20) win.peer.hangUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    win.create();
+    const std::int64_t start = win.clock.nowMs();
+    win.w().openButton->click();
+    // Both waits end when the device goes, not at their 3 s limits, and without time-out boxes.
+    QVERIFY(win.clock.nowMs() - start < 800 + 3000);
+    QVERIFY(win.prompter.messages().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+}
+
+QTEST_MAIN(ConnectionTest)
+#include "connection_test.moc"

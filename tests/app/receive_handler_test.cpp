@@ -1,0 +1,164 @@
+// The receive handler on the real device: which packets reach the monitor memo, and which
+// feature each packet is handed to.
+#include "app/receive_handler.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <thread>
+
+#include "app/main_window.h"
+#include "link/receiver_frame.h"
+#include "shell_harness.h"
+
+using namespace shell_test;
+using dunel::app::ReceiveHandler;
+using dunel::link::PacketRoute;
+
+Q_DECLARE_METATYPE(dunel::link::PacketRoute)
+
+namespace {
+
+const Bytes kSiRequest = dunel::link::buildReceiverFrame('S', 'I');
+const Bytes kShRequest = dunel::link::buildReceiverFrame('S', 'H');
+const Bytes kFjReply = dunel::link::buildReceiverFrame('F', 'J', Bytes{0x05, 0x0C});
+const Bytes kVsReply{0x24, 0x24, 'V', 'S', 0x01, 0x00, 0x00, 0x12, 0x0D, 0x0A};
+
+Bytes toBytes(const QByteArray& a) {
+    return Bytes(a.begin(), a.end());
+}
+
+}  // namespace
+
+class ReceiveHandlerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void monitor_data();
+    void monitor();
+    void dispatch_data();
+    void dispatch();
+
+private:
+    // Sends a packet, then (after a pause longer than the packet gap) a marker frame that a
+    // branch records; once the marker arrived, the packet before it has been handled.
+    void sendThenMarker(const Bytes& packet, const Bytes& marker) {
+        peer_->send(packet);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        peer_->send(marker);
+        QTRY_VERIFY_WITH_TIMEOUT(!routes_.isEmpty() && routes_.last() == markerRoute(marker),
+                                 10000);
+    }
+    static PacketRoute markerRoute(const Bytes& marker) {
+        return marker == kVsReply ? PacketRoute::FirmwareLoader : PacketRoute::StaticInterval;
+    }
+
+    std::unique_ptr<FakePortMap> map_;
+    std::unique_ptr<PtyPeer> peer_;
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<ScriptedPrompter> prompter_;
+    std::unique_ptr<TForm1> form_;
+    QList<PacketRoute> routes_;
+    QList<int> sizes_;
+};
+
+void ReceiveHandlerTest::init() {
+    map_ = std::make_unique<FakePortMap>();
+    peer_ = std::make_unique<PtyPeer>();
+    clock_ = std::make_unique<ManualClock>();
+    letDataFlow(*clock_);
+    prompter_ = std::make_unique<ScriptedPrompter>();
+    map_->addPort("COM7", peer_->slaveName());
+    Bytes si(30, 0);
+    si[8] = 0x3C;
+    peer_->answer(kSiRequest, dunel::link::buildReceiverFrame('S', 'I', si));
+    peer_->answer(kShRequest, dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    form_ = std::make_unique<TForm1>(*prompter_, *clock_);
+    routes_.clear();
+    sizes_.clear();
+    auto* handler = form_->feature<ReceiveHandler>();
+    QVERIFY(handler);
+    for (int r = int(PacketRoute::Drop) + 1; r <= int(PacketRoute::FirmwareLoader); ++r) {
+        handler->setBranch(PacketRoute(r), [this](auto packet, const auto& k) {
+            routes_ << k.route;
+            sizes_ << int(packet.size());
+        });
+    }
+    form_->widgets().openButton->click();
+    QCOMPARE(form_->widgets().openButton->text(), QString("关闭串口"));
+    QVERIFY(prompter_->messages().isEmpty());
+}
+
+void ReceiveHandlerTest::cleanup() {
+    form_.reset();
+    prompter_.reset();
+    clock_.reset();
+    peer_.reset();
+    map_.reset();
+}
+
+void ReceiveHandlerTest::monitor_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<bool>("upgrading");
+    QTest::addColumn<QStringList>("lines");
+    const QByteArray gga = "$GPGGA,120000.00,3000.0000,N,12000.0000,E,1,08,1.0,10.0,M,0.0,M,,*5A";
+    QTest::newRow("GGA sentence is one line") << gga + "\r\n" << false << false << QStringList{gga};
+    QTest::newRow("paused monitor") << gga + "\r\n" << true << false << QStringList{};
+    QTest::newRow("frame never shown")
+        << QByteArray("$$ZZ\x00\x00\x00\r\n", 9) << false << false << QStringList{};
+    QTest::newRow("upgrade drops text")
+        << QByteArray("loader\r\n") << false << true << QStringList{};
+    QTest::newRow("frame header cut out of text") << QByteArray("+CSQ: 21,0$$GQ\x01\x00 OK\r\n", 23)
+                                                  << false << false << QStringList{"+CSQ: 21,0 OK"};
+    QTest::newRow("400 bytes shown as their first 300")
+        << QByteArray(400, 'A') << false << false << QStringList{QString(300, 'A')};
+}
+
+void ReceiveHandlerTest::monitor() {
+    QFETCH(QByteArray, packet);
+    QFETCH(bool, paused);
+    QFETCH(bool, upgrading);
+    QFETCH(QStringList, lines);
+    if (paused) form_->widgets().pauseMonitorButton->setText("继续显示");
+    form_->upgradeInProgress = upgrading;
+    sendThenMarker(toBytes(packet), upgrading ? kVsReply : kFjReply);
+    const QString memo = form_->widgets().monitorMemo->toPlainText();
+    QCOMPARE(memo.isEmpty() ? QStringList{} : memo.split('\n'), lines);
+}
+
+void ReceiveHandlerTest::dispatch_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<bool>("upgrading");
+    QTest::addColumn<QList<PacketRoute>>("routes");
+    auto f = [](char a, char b, int n) {
+        Bytes fr = dunel::link::buildReceiverFrame(a, b, Bytes(std::size_t(n), 0x30));
+        return QByteArray(reinterpret_cast<const char*>(fr.data()), qsizetype(fr.size()));
+    };
+    QTest::newRow("network record")
+        << f('G', 'C', 119) << false << QList<PacketRoute>{PacketRoute::Network};
+    QTest::newRow("directory page")
+        << f('F', 'M', 64) << false << QList<PacketRoute>{PacketRoute::Directory};
+    QTest::newRow("radio reply") << QByteArray("\x96\x01\x80\x64\x00\x01", 6) << false
+                                 << QList<PacketRoute>{PacketRoute::Radio};
+    QTest::newRow("radio reply with address 0")
+        << QByteArray("\x96\x00\x80\x64\x00\x01", 6) << false << QList<PacketRoute>{};
+    QTest::newRow("late identity reply") << f('S', 'I', 30) << false << QList<PacketRoute>{};
+    QTest::newRow("static reply while upgrading") << f('F', 'J', 2) << true << QList<PacketRoute>{};
+}
+
+void ReceiveHandlerTest::dispatch() {
+    QFETCH(QByteArray, packet);
+    QFETCH(bool, upgrading);
+    QFETCH(QList<PacketRoute>, routes);
+    form_->upgradeInProgress = upgrading;
+    const Bytes marker = upgrading ? kVsReply : kFjReply;
+    sendThenMarker(toBytes(packet), marker);
+    routes << markerRoute(marker);
+    QCOMPARE(routes_, routes);
+    QCOMPARE(sizes_.first(), routes.size() > 1 ? int(packet.size()) : int(marker.size()));
+}
+
+QTEST_MAIN(ReceiveHandlerTest)
+#include "receive_handler_test.moc"
