@@ -9,6 +9,7 @@
 #include "app/main_window_style.h"
 #include "app/qt_prompter.h"
 #include "app/real_clock.h"
+#include "comm/dialog/RkCommDeviceSettingsDialog.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ int main(int argc, char* argv[]) {
     // other paddings would clip it.
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setFont(style::windowFont());
+    // The serial component shows its port settings dialog through this provider.
+    KestrinComm32::InstallRkCommDeviceSettingsDialog();
 
     RealClock clock;
     QtPrompter prompter;
