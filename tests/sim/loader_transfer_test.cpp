@@ -115,8 +115,9 @@ TEST_P(SimLoaderTransfer, WholeFileArrivesInTheSavedImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, SimLoaderTransfer,
-                         ::testing::Values(Transfer{98, true, 5001}, Transfer{88, false, 1001},
-                                           Transfer{98, false, 1024}, Transfer{88, true, 3000}),
+                         ::testing::Values(Transfer{98, true, 5001}, Transfer{98, true, 1000},
+                                           Transfer{88, false, 1001}, Transfer{98, false, 1024},
+                                           Transfer{88, true, 3000}),
                          [](const auto& info) {
                              return "Type" + std::to_string(info.param.type) +
                                     (info.param.host ? "Host" : "Module") +
