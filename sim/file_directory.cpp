@@ -33,12 +33,14 @@ FileDirectory::FileDirectory(int count) {
     for (int i = 0; i < count; ++i) {
         RecordedFile f;
         char name[16];
-        std::snprintf(name, sizeof name, "A001%04d", (i + 1) % 10000);
+        // "A" + a three-digit session + a four-digit number: A0010001 to A0019999, then
+        // A0020001 on, so that no two files share a name.
+        std::snprintf(name, sizeof name, "A%03d%04d", 1 + i / 9999, 1 + i % 9999);
         f.baseName = name;
         f.extension = "DAT";
         // Sizes from under 1 KiB to a few MiB; the first file is 1000 bytes.
         f.size = 1000u + static_cast<std::uint32_t>(i) * 187'423u % 4'000'000u;
-        f.year = 2009 + (i / 336) % 100;
+        f.year = 2009 + (i / 336) % 99;  // up to 2107, the last year a FAT date holds
         f.month = 1 + (i / 28) % 12;
         f.day = 1 + (i + 14) % 28;
         f.hour = (9 + i) % 24;

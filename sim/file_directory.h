@@ -27,7 +27,8 @@ std::array<std::uint8_t, kDirEntrySize> encodeDirEntry(const RecordedFile& f);
 
 class FileDirectory {
 public:
-    // n generated observation files "A001nnnn.DAT" with varied sizes, dates and times.
+    // n generated observation files "A001nnnn.DAT" (A002nnnn after the 9999th) with varied
+    // sizes, dates and times.
     explicit FileDirectory(int count);
 
     // The 'F' 'M' reply for a request payload [wanted, first index low, high]: up to

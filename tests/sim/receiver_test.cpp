@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "link/board_packet.h"
 #include "link/receiver_frame.h"
 #include "sim/console.h"
@@ -148,6 +150,23 @@ TEST(Receiver, LoaderPowersOnCountedFromTheFirstHandshake) {
     // Long silence: the receiver booted; the next upgrade needs a new power-on.
     feed(r, p, hs, t0 + Millis(1500) + FirmwareLoader::kIdleAfter + Millis(1));
     EXPECT_EQ(out.replies.size(), 1u);
+}
+
+TEST(FileDirectory, EveryFileOfTheLargestDirectoryHasItsOwnNameAndItsDate) {
+    const FileDirectory dir(65535);
+    std::set<std::string> names;
+    for (const auto& f : dir.files()) {
+        const auto e = encodeDirEntry(f);
+        const std::string name(e.begin(), e.begin() + 8);
+        ASSERT_TRUE(names.insert(name).second) << "two files named " << name;
+        // Date bits 15-9 are years since 1980: a year they cannot hold would wrap to 1980.
+        const unsigned date = e[16] | (e[17] << 8);
+        ASSERT_EQ((date >> 9) + 1980, unsigned(f.year)) << name;
+        ASSERT_EQ((date >> 5) & 0x0F, unsigned(f.month)) << name;
+        ASSERT_EQ(date & 0x1F, unsigned(f.day)) << name;
+    }
+    EXPECT_EQ(dir.files().front().baseName, "A0010001");
+    EXPECT_EQ(dir.files()[9998].baseName, "A0019999");
 }
 
 TEST(Receiver, NoReplyKeepsTheEffectOfAWrite) {
