@@ -11,8 +11,12 @@ OutputScheduler::OutputScheduler(const OutputOptions& options)
             std::chrono::nanoseconds((10'000'000'000LL + options_.pace - 1) / options_.pace));
 }
 
-void OutputScheduler::push(ByteVector bytes, TimePoint notBefore, Duration gap) {
+void OutputScheduler::push(ByteVector bytes, TimePoint notBefore, Duration gap, Source source) {
     if (bytes.empty()) return;
+    // Noise keeps its own distances; a reply and the receiver's own output never touch.
+    if (source != Source::Noise && lastSource_ != Source::Noise && source != lastSource_)
+        gap = std::max(gap, Duration(kSourceGap));
+    lastSource_ = source;
     queue_.push_back(Chunk{std::move(bytes), 0, notBefore, gap});
 }
 
@@ -21,10 +25,10 @@ void OutputScheduler::reply(ByteVector bytes, TimePoint now) {
     const Duration gap = options_.noise ? Duration(kNoiseGap) : Duration::zero();
     if (options_.split.count() > 0 && bytes.size() >= 2) {
         const auto half = static_cast<std::ptrdiff_t>(bytes.size() / 2);
-        push(ByteVector(bytes.begin(), bytes.begin() + half), at, gap);
-        push(ByteVector(bytes.begin() + half, bytes.end()), at, options_.split);
+        push(ByteVector(bytes.begin(), bytes.begin() + half), at, gap, Source::Reply);
+        push(ByteVector(bytes.begin() + half, bytes.end()), at, options_.split, Source::Reply);
     } else {
-        push(std::move(bytes), at, gap);
+        push(std::move(bytes), at, gap, Source::Reply);
     }
     if (options_.noise) {
         ByteVector noise(1 + rng_() % 16);
@@ -32,12 +36,13 @@ void OutputScheduler::reply(ByteVector bytes, TimePoint now) {
             do b = static_cast<std::uint8_t>(rng_());
             while (b == '$' || b == 0x96);
         }
-        push(std::move(noise), at, kNoiseAfter);
+        push(std::move(noise), at, kNoiseAfter, Source::Noise);
     }
 }
 
 void OutputScheduler::emit(ByteVector bytes, TimePoint now) {
-    push(std::move(bytes), now, options_.noise ? Duration(kNoiseGap) : Duration::zero());
+    push(std::move(bytes), now, options_.noise ? Duration(kNoiseGap) : Duration::zero(),
+         Source::Own);
 }
 
 TimePoint OutputScheduler::startOf(const Chunk& c) const {

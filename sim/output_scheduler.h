@@ -27,6 +27,10 @@ class OutputScheduler : public ReceiverOutput {
 public:
     static constexpr Millis kNoiseAfter{100};  // a noise burst's distance from the reply before
     static constexpr Millis kNoiseGap{60};     // with noise: every reply's distance from it
+    // Silence between a reply and the receiver's own output (GGA, signal reports) in either
+    // order: longer than the pause at which the tool cuts packets, so that neither arrives
+    // inside the other's packet.
+    static constexpr Millis kSourceGap{60};
 
     explicit OutputScheduler(const OutputOptions& options);
 
@@ -44,6 +48,8 @@ public:
     std::size_t queuedBytes() const;
 
 private:
+    enum class Source { Reply, Own, Noise };
+
     struct Chunk {
         ByteVector bytes;
         std::size_t sent = 0;
@@ -52,13 +58,14 @@ private:
     };
 
     TimePoint startOf(const Chunk& c) const;
-    void push(ByteVector bytes, TimePoint notBefore, Duration gap);
+    void push(ByteVector bytes, TimePoint notBefore, Duration gap, Source source);
 
     OutputOptions options_;
     Duration byteTime_{};
     std::deque<Chunk> queue_;
     TimePoint lastChunkEnd_{};
-    TimePoint lineFree_{};  // pacing: when the line has sent every byte handed to it
+    TimePoint lineFree_{};               // pacing: when the line has sent every byte handed to it
+    Source lastSource_ = Source::Reply;  // of the chunk queued last
     std::mt19937 rng_;
 };
 

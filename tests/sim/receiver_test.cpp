@@ -226,6 +226,33 @@ TEST(OutputScheduler, SplitDelayAndPaceTimeline) {
     EXPECT_TRUE(s.empty());
 }
 
+TEST(OutputScheduler, OwnOutputAndRepliesAreKeptApartByAPacketPause) {
+    OutputScheduler s(OutputOptions{});
+    const Millis gap = OutputScheduler::kSourceGap;
+    // A reply right after a GGA sentence would reach the tool in the sentence's packet.
+    s.emit(Bytes(80, 'G'), t0);
+    s.written(80, t0);
+    s.reply(Bytes(11, 0x24), t0 + Millis(10));
+    EXPECT_TRUE(s.due(t0 + gap - Millis(1)).empty());
+    ASSERT_EQ(s.due(t0 + gap).size(), 11u);
+    s.written(11, t0 + gap);
+    // A sentence due right after a reply waits the same pause.
+    s.emit(Bytes(80, 'G'), t0 + gap);
+    EXPECT_TRUE(s.due(t0 + 2 * gap - Millis(1)).empty());
+    ASSERT_EQ(s.due(t0 + 2 * gap).size(), 80u);
+    s.written(80, t0 + 2 * gap);
+    // Output of one kind keeps its pace: replies back to back, a GGA line with a signal report.
+    s.emit(Bytes(14, '+'), t0 + 2 * gap);
+    EXPECT_EQ(s.due(t0 + 2 * gap).size(), 14u);
+    s.written(14, t0 + 2 * gap);
+    const TimePoint later = t0 + Millis(1000);
+    for (int i = 0; i < 2; ++i) {
+        s.reply(Bytes(9, 0x24), later);
+        ASSERT_EQ(s.due(later).size(), 9u);
+        s.written(9, later);
+    }
+}
+
 TEST(OutputScheduler, NoiseFollowsEachReplyApartFromIt) {
     OutputScheduler s(OutputOptions{Millis(0), Millis(0), true, 0, 7});
     s.reply(Bytes(5, 0x24), t0);
