@@ -1,5 +1,6 @@
 #include "sim_loop.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -118,6 +119,16 @@ private:
             pending_.pop_front();
         }
         receiver_.tick(now);
+        reportImageError(now);
+    }
+
+    // The image could not be saved (disk full, file removed): say so once per error.
+    void reportImageError(TimePoint now) {
+        const std::string& error = receiver_.loader().imageError();
+        if (error.empty() || error == reportedImageError_) return;
+        reportedImageError_ = error;
+        log_.note("cannot save the image: " + error, now);
+        std::fprintf(stderr, "dunel-sim: cannot save the image %s\n", error.c_str());
     }
 
     void flushOutput(TimePoint now) {
@@ -246,7 +257,18 @@ private:
     std::deque<Pending> pending_;
     bool listening_ = false;
     bool writeBlocked_ = false;
+    std::string reportedImageError_;
 };
+
+// The image file is written only once an upgrade runs; a path that cannot be written is found
+// at start-up, not after a whole transfer.
+bool imageFileWritable(const std::string& path) {
+    if (path.empty()) return true;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
 
 }  // namespace
 
@@ -262,6 +284,11 @@ int runSimulator(SimOptions options) {
     if (!options.logFile.empty() && !log.open(options.logFile, start)) {
         std::fprintf(stderr, "dunel-sim: cannot open the log %s: %s\n", options.logFile.c_str(),
                      std::strerror(errno));
+        return 1;
+    }
+    if (!imageFileWritable(options.saveImage)) {
+        std::fprintf(stderr, "dunel-sim: cannot open the image file %s: %s\n",
+                     options.saveImage.c_str(), std::strerror(errno));
         return 1;
     }
     std::string error;

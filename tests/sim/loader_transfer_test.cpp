@@ -1,6 +1,8 @@
 // Whole firmware transfers over the pty in both block formats, the simulated power-on, the
 // loader's checks and each injected loader error.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -177,6 +179,27 @@ TEST(SimLoader, SilentBeforeAnyHandshakeAndBlocksBeforePowerOnAreIgnored) {
     client.write(handshake(true));
     client.pump(milliseconds(300));
     EXPECT_EQ(find(client.buffer(), "$$V"), std::string::npos);
+}
+
+TEST(SimLoader, AnImageFileThatCannotBeCreatedStopsTheStart) {
+    TempDir dir;
+    const std::string image = dir.file("missing/image.bin");
+    SimProcess sim({"--save-image", image});
+    EXPECT_FALSE(sim.started()) << "serving without the image it was asked to save";
+    EXPECT_EQ(sim.stop(SIGTERM), 1);
+    EXPECT_NE(sim.stderrText().find(image), std::string::npos) << sim.stderrText();
+}
+
+TEST(SimLoader, AnImageThatCannotBeWrittenIsReported) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    SimProcess sim({"--hw", "88", "--loader-after-ms", "0", "--save-image", "/dev/full"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    PtyClient client(sim.ptyPath());
+    ASSERT_TRUE(powerOn(client, true, milliseconds(5000)));
+    client.write(blockFrame(88, randomFile(128, 5), kHostBase));
+    ASSERT_TRUE(client.awaitLoaderReply('X'));
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
+    EXPECT_NE(sim.stderrText().find("/dev/full"), std::string::npos) << sim.stderrText();
 }
 
 struct Fault {
