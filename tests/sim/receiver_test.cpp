@@ -152,6 +152,17 @@ TEST(Receiver, LoaderPowersOnCountedFromTheFirstHandshake) {
     EXPECT_EQ(out.replies.size(), 1u);
 }
 
+TEST(FileDirectory, EntryFieldsAtTheirOffsetsLowByteFirst) {
+    RecordedFile f;  // 2009-07-15 09:05:00
+    f.baseName = "A0010001";
+    f.extension = "DAT";
+    f.size = 1000;
+    const auto e = encodeDirEntry(f);
+    EXPECT_EQ(std::string(e.begin(), e.begin() + 11), "A0010001DAT");
+    EXPECT_EQ((Bytes{e[14], e[15], e[16], e[17]}), (Bytes{0xA0, 0x48, 0xEF, 0x3A}));
+    EXPECT_EQ((Bytes{e[28], e[29], e[30], e[31]}), (Bytes{0xE8, 0x03, 0x00, 0x00}));
+}
+
 TEST(FileDirectory, EveryFileOfTheLargestDirectoryHasItsOwnNameAndItsDate) {
     const FileDirectory dir(65535);
     std::set<std::string> names;
