@@ -21,9 +21,12 @@ bool parseInt(const std::string& text, long min, long max, long& out) {
     return true;
 }
 
+// "COM<n>" as the tool lists ports: n from 1, decimal, no leading zero (a link named COM09
+// would never show up in its port list).
 bool isComPortName(const std::string& s) {
     long n = 0;
-    return s.size() > 3 && s.compare(0, 3, "COM") == 0 && parseInt(s.substr(3), 1, 9999, n);
+    return s.size() > 3 && s.compare(0, 3, "COM") == 0 && s[3] != '0' &&
+           parseInt(s.substr(3), 1, 9999, n);
 }
 
 }  // namespace

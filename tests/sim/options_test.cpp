@@ -39,6 +39,7 @@ TEST(SimOptions, BadValuesAreRefusedWithTheOptionNamed) {
         {"--no-reply", "SI,"},
         {"--port", "COM"},
         {"--port", "COMx"},
+        {"--port", "COM09"},  // the tool lists no port name with a leading zero
         {"--noise=1"},
         {"--reply-delay-ms", "5ms"},
     };
