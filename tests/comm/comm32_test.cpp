@@ -166,6 +166,25 @@ TEST_F(Comm32Test, InvalidLineSettingsRaiseCode8) {
     EXPECT_EQ(openError(), 0);
 }
 
+// A pseudo-terminal carries 8-bit characters without parity: a framing it cannot hold still
+// opens (the peer sees the same bytes), the first time and on every reopen.
+TEST_F(Comm32Test, PseudoTerminalOpensWithAnyFraming) {
+    const std::pair<std::uint8_t, std::uint8_t> framings[] = {{8, ODDPARITY},  {8, EVENPARITY},
+                                                              {8, MARKPARITY}, {8, SPACEPARITY},
+                                                              {7, NOPARITY},   {7, EVENPARITY}};
+    for (auto [byteSize, parity] : framings) {
+        SCOPED_TRACE(testing::Message() << int(byteSize) << " bits, parity " << int(parity));
+        comm.DCB().ByteSize = byteSize;
+        comm.DCB().Parity = parity;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(openError(), 0);
+            EXPECT_EQ(comm.Write("ok", 2), 2);
+            EXPECT_EQ(peerRead(2), bytes("ok"));
+            comm.Close();
+        }
+    }
+}
+
 TEST_F(Comm32Test, QueueWithoutStorageRaisesCodes2And3) {
     comm.InQueue()->fSetBufSize(0);
     EXPECT_EQ(openError(), 2);
