@@ -516,6 +516,9 @@ void TCommPackage::PurgeWrite() {
     {
         std::lock_guard lock(txMutex_);
         outQueue_->Clear();
+        // An open port drops the part of the packet being sent that it holds; the rest goes
+        // too, or the line would carry that packet's end glued to its start.
+        if (port_->fGetActive()) _ResetTransmit();
     }
     port_->PurgeWrite(false);
 }
