@@ -508,7 +508,8 @@ void TCommPackage::PurgeRead() {
     if (!Active()) return;
     std::lock_guard lock(rxMutex_);
     port_->PurgeRead(false);
-    inQueue_->Clear();
+    // The packet being received goes too: later bytes must not complete it.
+    _ResetReceive();
 }
 
 void TCommPackage::PurgeWrite() {

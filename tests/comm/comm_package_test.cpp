@@ -190,6 +190,15 @@ TEST_F(InjectedFramer, FrameSplitAcrossNotificationsIsJoined) {
     EXPECT_EQ(packets(), (Packets{{0x01, 0xEB, 0x02}}));
 }
 
+// A purge also drops the frame being received: bytes after it never complete a frame that
+// began before it.
+TEST_F(InjectedFramer, PurgeReadDropsTheFrameBeingReceived) {
+    feed({0xEB, 0x01, 0x02});
+    pkg.PurgeRead();
+    feed({0x03, 0xEE, 0xEB, 0x04, 0xEE});
+    EXPECT_EQ(packets(), (Packets{{0x04}}));
+}
+
 TEST_F(InjectedFramer, EveryByteValueSurvivesEncodeAndDecode) {
     Bytes payload(256);
     std::iota(payload.begin(), payload.end(), std::uint8_t{0});
