@@ -484,45 +484,43 @@ TEST_F(FramerOnPty, PurgeReadDropsQueuedPackets) {
 }
 
 // PurgeWrite drops the rest of the packet being sent too: what follows on the line is never
-// the start of one packet glued to the end of it. The peer holds the output back by not
-// reading until the pseudo-terminal and the port's byte queue are full of filler (0xFF).
+// the start of one packet glued to the end of it. The peer holds the output back with XOFF.
 TEST(FramerPurge, PurgeWriteDropsThePacketBeingSent) {
     commtest::VirtualPorts ports;
     commtest::PtyPair pty;
     ports.add(kPort, pty.slavePath());
     TComm32 comm;
     comm.fSetPortNo(kPort);
+    comm.fSetFCtrl(TComm32::FC_XONXOFF);
     comm.OutQueue()->fSetBufSize(1024);  // takes only part of the packet
     TCommPackage pkg(&comm);
     pkg.fSetPkgType(cptFrameTimeout);
     pkg.fSetActive(true);
     comm.Open();
-
-    const Bytes filler(512, 0xFF);
+    pty.write(Bytes{0x13}.data(), 1);  // XOFF
+    const std::uint8_t probe = 0xFA;   // sent until one is held back: XOFF is in force
     ASSERT_TRUE(commtest::eventually([&] {
-        comm.Write(filler.data(), static_cast<int>(filler.size()));
-        return comm.OutQueue()->Space() == 0;
+        pkg.WritePackage(&probe, 1);
+        return pty.readFor(50).empty();
     }));
-    ASSERT_EQ(pty.read(4096).size(), 4096u);  // room for part of the packet
-    ASSERT_TRUE(commtest::eventually([&] { return comm.OutQueue()->Space() > 0; }));
+
     Bytes data(2000);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 200);
     ASSERT_EQ(pkg.WritePackage(data.data(), 2000), 2000);
     pkg.PurgeWrite();
     const Bytes next{0xFE, 0xFD, 0xFC, 0xFB};
     ASSERT_EQ(pkg.WritePackage(next.data(), 4), 4);
+    pty.write(Bytes{0x11}.data(), 1);  // XON
 
-    Bytes line;  // everything up to the second packet
+    Bytes line;  // everything up to the last packet
     ASSERT_TRUE(commtest::eventually(
         [&] {
             const Bytes got = pty.readFor(20);
             line.insert(line.end(), got.begin(), got.end());
-            return line.size() >= 4 && Bytes(line.end() - 4, line.end()) == next;
+            return line.size() >= 5 && Bytes(line.end() - 4, line.end()) == next;
         },
         10000));
-    std::erase(line, 0xFF);
-    ASSERT_GE(line.size(), 4u);
-    EXPECT_EQ(Bytes(line.end() - 4, line.end()), next);
+    std::erase(line, probe);
     const Bytes sent(line.begin(), line.end() - 4);  // what the line carried of the packet
     ASSERT_LE(sent.size(), data.size());
     EXPECT_EQ(sent, Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(sent.size())));
