@@ -497,14 +497,14 @@ void TComm32::PurgeRead(bool abort) {
     (void)abort;  // nothing is in flight to abort: device reads never block
     if (!fGetActive()) return;
     FPort->purge(true, false);
-    FInQueue->Clear();
+    FInQueue->Discard();  // the reader may be adding bytes right now
 }
 
 void TComm32::PurgeWrite(bool abort) {
     (void)abort;  // writes never block; the device's unsent bytes are flushed below
     if (!fGetActive()) return;
     FPort->purge(false, true);
-    FOutQueue->Clear();
+    FOutQueue->Discard();  // the writer may be taking bytes right now
 }
 
 void TComm32::ResetModem() {

@@ -15,8 +15,10 @@
 // On POSIX: 1.5 stop bits are sent as 2 (termios knows only 1 and 2); HwInSize/HwOutSize are
 // advisory (the kernel sizes tty buffers itself); the worker threads run on the default
 // stack; the reader asks for a higher priority (nice -10), which needs the privilege and is
-// skipped silently without it. Line errors (parity, framing, overrun) are not reported as
-// EV_ERR; EV_ERR means the device is gone.
+// skipped silently without it. A pseudo-terminal carries 8-bit characters without parity:
+// there a character size or parity it cannot hold is dropped instead of failing the open (any
+// other device that refuses them fails with code 8). Line errors (parity, framing, overrun)
+// are not reported as EV_ERR; EV_ERR means the device is gone.
 #pragma once
 
 #include <atomic>

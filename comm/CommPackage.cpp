@@ -508,7 +508,8 @@ void TCommPackage::PurgeRead() {
     if (!Active()) return;
     std::lock_guard lock(rxMutex_);
     port_->PurgeRead(false);
-    inQueue_->Clear();
+    // The packet being received goes too: later bytes must not complete it.
+    _ResetReceive();
 }
 
 void TCommPackage::PurgeWrite() {
@@ -516,6 +517,9 @@ void TCommPackage::PurgeWrite() {
     {
         std::lock_guard lock(txMutex_);
         outQueue_->Clear();
+        // An open port drops the part of the packet being sent that it holds; the rest goes
+        // too, or the line would carry that packet's end glued to its start.
+        if (port_->fGetActive()) _ResetTransmit();
     }
     port_->PurgeWrite(false);
 }

@@ -86,8 +86,12 @@ public:
     // other modes: queues min(length, PackageSize) bytes and returns that count (0 when the
     // output packet queue is full, the buffer is null or length is 0). Runs the transmit step.
     virtual int WritePackage(const void* buffer, unsigned length);
-    virtual void PurgeRead();   // active only: port PurgeRead(false), then empty input queue
-    virtual void PurgeWrite();  // active only: empty output queue, then port PurgeWrite(false)
+    // Active only: port PurgeRead(false), then the input queue and the packet being received
+    // are dropped.
+    virtual void PurgeRead();
+    // Active only: the output queue is emptied (with an open port also the rest of the packet
+    // being sent), then port PurgeWrite(false).
+    virtual void PurgeWrite();
     virtual void CallNotify(int NotifyType);  // calls the package callback when set
 
     // --- properties -------------------------------------------------------------------------

@@ -56,6 +56,10 @@ void TCommQueue::Clear() {
     FWriteIndex.store(0, std::memory_order_release);
 }
 
+void TCommQueue::Discard() {
+    FReadIndex.store(FWriteIndex.load(std::memory_order_acquire), std::memory_order_release);
+}
+
 std::int32_t TCommQueue::Count() const {
     if (!FBuffer) return 0;
     const std::int32_t w = FWriteIndex.load(std::memory_order_acquire);

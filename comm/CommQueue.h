@@ -43,9 +43,14 @@ public:
     std::int32_t Space() const;
     bool Empty() const { return Count() == 0; }
 
-    // Empties the ring by setting both indices to 0; only the owner does this (purges), from its
-    // caller's thread.
+    // Empties the ring by setting both indices to 0; only while no other thread uses it
+    // (resizing).
     void Clear();
+    // Empties the ring from the consumer's side (read index := write index): what the purges
+    // use, since the other thread may still be moving bytes. A producer in the middle of a
+    // block keeps its bytes, in order; resetting both indices under it would bring stale
+    // bytes back.
+    void Discard();
 
 private:
     std::int32_t FSize = 0;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +36,16 @@ auto retryIntr(Fn fn) {
 
 bool isGoneErrno(int e) {
     return e == EIO || e == ENXIO || e == ENODEV;
+}
+
+// Unix98 pty slaves (majors 136-143), BSD-style pty slaves (major 3), or a pty master.
+bool isPseudoTerminal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) < 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    if ((m >= 136 && m <= 143) || m == 3) return true;
+    int number = 0;
+    return ::ioctl(fd, TIOCGPTN, &number) == 0;
 }
 
 speed_t standardSpeed(std::uint32_t rate) {
@@ -233,7 +245,15 @@ bool PosixSerialPort::applySettings(const LineSettings& s) {
     if (retryIntr([&] { return ::tcgetattr(fd_, &t); }) < 0) return false;
     bool exactRate = false;
     if (!makeRawTermios(t, s, exactRate)) return false;
-    if (retryIntr([&] { return ::tcsetattr(fd_, TCSANOW, &t); }) < 0) return false;
+    if (retryIntr([&] { return ::tcsetattr(fd_, TCSANOW, &t); }) < 0) {
+        // A pseudo-terminal always carries 8-bit characters without parity; the kernel drops
+        // the rest and the C library reports EINVAL. Take what a pty can hold instead; any
+        // other device keeps its error.
+        if (errno != EINVAL || !isPseudoTerminal(fd_)) return false;
+        t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8;
+        t.c_iflag &= ~INPCK;
+        if (retryIntr([&] { return ::tcsetattr(fd_, TCSANOW, &t); }) < 0) return false;
+    }
     if (exactRate && !setExactBaudRate(fd_, s.baudRate)) return false;
 
     const int bits = 1 + s.dataBits + (s.parity != Parity::None ? 1 : 0) + s.stopBits;

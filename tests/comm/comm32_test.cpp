@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fake_modem.h"
@@ -166,6 +168,25 @@ TEST_F(Comm32Test, InvalidLineSettingsRaiseCode8) {
     EXPECT_EQ(openError(), 0);
 }
 
+// A pseudo-terminal carries 8-bit characters without parity: a framing it cannot hold still
+// opens (the peer sees the same bytes), the first time and on every reopen.
+TEST_F(Comm32Test, PseudoTerminalOpensWithAnyFraming) {
+    const std::pair<std::uint8_t, std::uint8_t> framings[] = {{8, ODDPARITY},  {8, EVENPARITY},
+                                                              {8, MARKPARITY}, {8, SPACEPARITY},
+                                                              {7, NOPARITY},   {7, EVENPARITY}};
+    for (auto [byteSize, parity] : framings) {
+        SCOPED_TRACE(testing::Message() << int(byteSize) << " bits, parity " << int(parity));
+        comm.DCB().ByteSize = byteSize;
+        comm.DCB().Parity = parity;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(openError(), 0);
+            EXPECT_EQ(comm.Write("ok", 2), 2);
+            EXPECT_EQ(peerRead(2), bytes("ok"));
+            comm.Close();
+        }
+    }
+}
+
 TEST_F(Comm32Test, QueueWithoutStorageRaisesCodes2And3) {
     comm.InQueue()->fSetBufSize(0);
     EXPECT_EQ(openError(), 2);
@@ -292,6 +313,57 @@ TEST_F(Comm32Test, PurgeReadDropsReceivedBytes) {
     ASSERT_TRUE(eventually([&] { return comm.InQueue()->Count() == 3; }));
     EXPECT_EQ(comm.Read(buffer, sizeof buffer), 3);
     EXPECT_EQ(std::string(buffer, 3), "new");
+}
+
+// Purging while the reader keeps filling the input queue never brings back bytes that were
+// read or purged before. The peer sends numbered lines that carry their number twice, so that
+// a line cut by a purge is recognised and skipped; every whole line read must be newer than
+// the newest one seen so far.
+TEST_F(Comm32Test, PurgeReadWhileReceivingNeverReturnsOldBytes) {
+    comm.Open();
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+        std::string batch;
+        char line[24];
+        for (std::uint32_t n = 1; !stop.load();) {
+            batch.clear();
+            for (int i = 0; i < 64; ++i, ++n) {
+                std::snprintf(line, sizeof line, "%08X%08X\n", n, n);
+                batch += line;
+            }
+            pty.write(batch);
+        }
+    });
+
+    auto wholeLine = [](const std::string& text) -> std::optional<std::uint32_t> {
+        if (text.size() != 16 || text.compare(0, 8, text, 8, 8) != 0) return std::nullopt;
+        return static_cast<std::uint32_t>(std::stoul(text.substr(0, 8), nullptr, 16));
+    };
+    std::uint32_t newest = 0;
+    int lines = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) {
+        comm.PurgeRead(false);
+        std::string received;
+        char buffer[4096];
+        // Let the reader fill the queue between purges.
+        for (int i = 0; i < 1000 && received.size() < 2048; ++i)
+            received.append(buffer, comm.Read(buffer, sizeof buffer));
+        // The first piece may have lost its start to the purge, the last one is incomplete.
+        std::size_t start = received.find('\n');
+        for (std::size_t nl; start != std::string::npos &&
+                             (nl = received.find('\n', start + 1)) != std::string::npos;
+             start = nl) {
+            const auto n = wholeLine(received.substr(start + 1, nl - start - 1));
+            if (!n) continue;
+            ASSERT_GT(*n, newest) << "line " << *n << " came back after " << newest;
+            newest = *n;
+            ++lines;
+        }
+    }
+    stop.store(true);
+    peer.join();
+    EXPECT_GT(lines, 0);
 }
 
 TEST_F(Comm32Test, ModemCommandsCarryFlowControlAndAutoAnswer) {

@@ -14,6 +14,7 @@
 
 #include "comm/Comm32.h"
 #include "comm/CommPackage.h"
+#include "support/fake_modem.h"
 #include "support/pty_pair.h"
 
 using namespace KestrinComm32;
@@ -187,6 +188,15 @@ TEST_F(InjectedFramer, FrameSplitAcrossNotificationsIsJoined) {
     feed({0xEB, 0x02});
     feed({0xEE});
     EXPECT_EQ(packets(), (Packets{{0x01, 0xEB, 0x02}}));
+}
+
+// A purge also drops the frame being received: bytes after it never complete a frame that
+// began before it.
+TEST_F(InjectedFramer, PurgeReadDropsTheFrameBeingReceived) {
+    feed({0xEB, 0x01, 0x02});
+    pkg.PurgeRead();
+    feed({0x03, 0xEE, 0xEB, 0x04, 0xEE});
+    EXPECT_EQ(packets(), (Packets{{0x04}}));
 }
 
 TEST_F(InjectedFramer, EveryByteValueSurvivesEncodeAndDecode) {
@@ -471,6 +481,50 @@ TEST_F(FramerOnPty, PurgeReadDropsQueuedPackets) {
     ASSERT_TRUE(waitPackets(1));
     pkg.PurgeRead();
     EXPECT_EQ(pkg.InPackageCount(), 0u);
+}
+
+// PurgeWrite drops the rest of the packet being sent too: what follows on the line is never
+// the start of one packet glued to the end of it. The peer holds the output back with XOFF.
+TEST(FramerPurge, PurgeWriteDropsThePacketBeingSent) {
+    commtest::VirtualPorts ports;
+    commtest::PtyPair pty;
+    ports.add(kPort, pty.slavePath());
+    TComm32 comm;
+    comm.fSetPortNo(kPort);
+    comm.fSetFCtrl(TComm32::FC_XONXOFF);
+    comm.OutQueue()->fSetBufSize(1024);  // takes only part of the packet
+    TCommPackage pkg(&comm);
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetActive(true);
+    comm.Open();
+    pty.write(Bytes{0x13}.data(), 1);  // XOFF
+    const std::uint8_t probe = 0xFA;   // sent until one is held back: XOFF is in force
+    ASSERT_TRUE(commtest::eventually([&] {
+        pkg.WritePackage(&probe, 1);
+        return pty.readFor(50).empty();
+    }));
+
+    Bytes data(2000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 200);
+    ASSERT_EQ(pkg.WritePackage(data.data(), 2000), 2000);
+    pkg.PurgeWrite();
+    const Bytes next{0xFE, 0xFD, 0xFC, 0xFB};
+    ASSERT_EQ(pkg.WritePackage(next.data(), 4), 4);
+    pty.write(Bytes{0x11}.data(), 1);  // XON
+
+    Bytes line;  // everything up to the last packet
+    ASSERT_TRUE(commtest::eventually(
+        [&] {
+            const Bytes got = pty.readFor(20);
+            line.insert(line.end(), got.begin(), got.end());
+            return line.size() >= 5 && Bytes(line.end() - 4, line.end()) == next;
+        },
+        10000));
+    std::erase(line, probe);
+    const Bytes sent(line.begin(), line.end() - 4);  // what the line carried of the packet
+    ASSERT_LE(sent.size(), data.size());
+    EXPECT_EQ(sent, Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(sent.size())));
+    comm.Close();
 }
 
 TEST(FramerLifetime, DestroyedWhileThePortRunsRestoresTheCallback) {
