@@ -227,6 +227,19 @@ private:
         return static_cast<int>(std::clamp<long long>(us / 1000 + 1, 1, kMaxDrainWaitMs));
     }
 
+    // Output held back by flow control does not drain at the line rate: while the count of
+    // pending bytes stands still, the wait doubles (up to kMaxDrainWaitMs) instead of
+    // waking the reader every millisecond. Reader thread only.
+    int drainWaitForPending(int pending) {
+        if (pending == lastPending_) {
+            stalledWaitMs_ = std::min(stalledWaitMs_ * 2, kMaxDrainWaitMs);
+        } else {
+            lastPending_ = pending;
+            stalledWaitMs_ = 1;
+        }
+        return std::max(drainWaitMs(pending), stalledWaitMs_);
+    }
+
     const int fd_;
     const std::unique_ptr<Event> kick_;  // makes a waiting reader look at the state again
     const std::shared_ptr<ModemStatusSource> modem_;
@@ -238,6 +251,8 @@ private:
     // Reader thread only.
     std::optional<std::uint32_t> lastModem_;
     bool modemWatchable_ = false;
+    int lastPending_ = -1;
+    int stalledWaitMs_ = 1;
 };
 
 bool PosixSerialPort::applySettings(const LineSettings& s) {
@@ -296,10 +311,11 @@ LineEvent PosixSerialPort::waitEvent(const Event& stop) {
             } else {
                 const int pending = outputPending();
                 if (pending <= 0) {
+                    lastPending_ = -1;
                     txArmed_.store(false);
                     events |= EV_TXEMPTY;
                 } else {
-                    const int wait = drainWaitMs(pending);
+                    const int wait = drainWaitForPending(pending);
                     timeout = timeout < 0 ? wait : std::min(timeout, wait);
                 }
             }
