@@ -35,7 +35,7 @@ public:
     // The click handler of "恢复波特率".
     void restoreReceiverBaud();
 
-    // Writes bytes to the port exactly as given.
+    // Writes bytes to the port exactly as given; nothing while the port is closed.
     void write(std::span<const std::uint8_t> bytes);
 
     static constexpr const char* kPortNotOpen = "串口未打开!请先打开串口";

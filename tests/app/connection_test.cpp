@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/identification.h"
 #include "app/main_window.h"
 #include "comm/RkCommDevice.h"
 #include "link/board_packet.h"
@@ -18,6 +19,7 @@
 
 using namespace shell_test;
 using dunel::app::ConnectionFeature;
+using dunel::app::IdentificationFeature;
 
 namespace {
 
@@ -76,6 +78,8 @@ private slots:
     void restoreBaud();
     void lostDeviceClosesPort();
     void lostDeviceDuringIdentification();
+    void lostDeviceDuringRestoreBaud();
+    void nothingLeftQueuedForTheNextPort();
 
 private:
     struct Window {
@@ -281,6 +285,63 @@ void ConnectionTest::lostDeviceDuringIdentification() {
     QVERIFY(win.prompter.messages().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
     QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+}
+
+// The restore wait ends when the device goes; the loss is reported, not a restored baud rate.
+void ConnectionTest::lostDeviceDuringRestoreBaud() {
+    Window win;
+    answerIdentity(win.peer);
+    win.create();
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    QVERIFY(win.prompter.messages().isEmpty());
+
+    int steps = 0;
+    win.clock.onIdle([&] {
+        if (++steps == 20) win.peer.hangUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const std::int64_t start = win.clock.nowMs();
+    win.w().restoreBaudButton->click();
+    QVERIFY(win.clock.nowMs() - start < 15000);
+    QVERIFY(win.prompter.messages().isEmpty());
+    QVERIFY(win.connection().device().UsePackage());
+    QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+}
+
+// The device goes while the time-out box of the first identification read is open: the port
+// is closed there, and the second read must not leave its request queued for the next port
+// that is opened.
+void ConnectionTest::nothingLeftQueuedForTheNextPort() {
+    Window win;  // COM7 never answers
+    PtyPeer second;
+    QVERIFY(second.ok());
+    answerIdentity(second);
+    win.map.addPort("COM8", second.slaveName());
+    win.clock.setIdleStepMs(5);
+    win.prompter.onPrompt([&](const ScriptedPrompter::Prompt& p) {
+        if (p.text != IdentificationFeature::kInstrumentTimeout) return;
+        win.peer.hangUp();
+        QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+    });
+    win.create();
+    win.w().openButton->click();
+    QCOMPARE(win.prompter.messages(), (QStringList{IdentificationFeature::kInstrumentTimeout,
+                                                   ConnectionFeature::kPortLost}));
+    QCOMPARE(win.w().openButton->text(), QString("打开串口"));
+
+    win.prompter.onPrompt({});
+    win.prompter.clearRecord();
+    win.clock.setIdleStepMs(1);
+    win.w().portCombo->setCurrentIndex(win.w().portCombo->findText("COM8"));
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    QVERIFY(win.prompter.messages().isEmpty());
+    const Bytes expected = quietenSequence() + kSiRequest + kShRequest;
+    QTRY_VERIFY_WITH_TIMEOUT(second.received().size() >= expected.size(), 10000);
+    QTest::qWait(200);  // anything queued before would have shown up by now
+    QVERIFY(second.received() == expected);
 }
 
 QTEST_MAIN(ConnectionTest)
