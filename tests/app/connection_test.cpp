@@ -28,9 +28,12 @@ const Bytes kShRequest = dunel::link::buildReceiverFrame('S', 'H');
 
 Bytes quietenSequence() {
     const auto u = dunel::link::kUnlogallCom1.bytes();
-    Bytes b(u.begin(), u.end());
+    const auto& off = dunel::link::kBoardOutputOff;
+    Bytes b;
+    b.reserve(2 * u.size() + off.size());
     b.insert(b.end(), u.begin(), u.end());
-    b.insert(b.end(), dunel::link::kBoardOutputOff.begin(), dunel::link::kBoardOutputOff.end());
+    b.insert(b.end(), u.begin(), u.end());
+    b.insert(b.end(), off.begin(), off.end());
     return b;
 }
 
@@ -79,6 +82,7 @@ private slots:
     void lostDeviceClosesPort();
     void lostDeviceDuringIdentification();
     void lostDeviceDuringRestoreBaud();
+    void nothingLeftQueuedForTheNextPort_data();
     void nothingLeftQueuedForTheNextPort();
 
 private:
@@ -310,28 +314,42 @@ void ConnectionTest::lostDeviceDuringRestoreBaud() {
     QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
 }
 
-// The device goes while the time-out box of the first identification read is open: the port
-// is closed there, and the second read must not leave its request queued for the next port
-// that is opened.
+// The device goes during the first identification read, or while its time-out box is open:
+// no request meant for it is left queued for the next port that is opened.
+void ConnectionTest::nothingLeftQueuedForTheNextPort_data() {
+    QTest::addColumn<bool>("whileBoxOpen");
+    QTest::newRow("lost during the wait") << false;
+    QTest::newRow("lost while the time-out box is open") << true;
+}
+
 void ConnectionTest::nothingLeftQueuedForTheNextPort() {
+    QFETCH(bool, whileBoxOpen);
     Window win;  // COM7 never answers
     PtyPeer second;
     QVERIFY(second.ok());
     answerIdentity(second);
     win.map.addPort("COM8", second.slaveName());
     win.clock.setIdleStepMs(5);
-    win.prompter.onPrompt([&](const ScriptedPrompter::Prompt& p) {
-        if (p.text != IdentificationFeature::kInstrumentTimeout) return;
-        win.peer.hangUp();
-        QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
-    });
+    if (whileBoxOpen) {
+        win.prompter.onPrompt([&](const ScriptedPrompter::Prompt& p) {
+            if (p.text != IdentificationFeature::kInstrumentTimeout) return;
+            win.peer.hangUp();
+            QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+        });
+    } else {
+        int steps = 0;
+        win.clock.onIdle([&] {
+            if (++steps == 20) win.peer.hangUp();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
     win.create();
     win.w().openButton->click();
-    QCOMPARE(win.prompter.messages(), (QStringList{IdentificationFeature::kInstrumentTimeout,
-                                                   ConnectionFeature::kPortLost}));
-    QCOMPARE(win.w().openButton->text(), QString("打开串口"));
+    QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+    QCOMPARE(win.prompter.messages().last(), QString(ConnectionFeature::kPortLost));
 
     win.prompter.onPrompt({});
+    letDataFlow(win.clock);
     win.prompter.clearRecord();
     win.clock.setIdleStepMs(1);
     win.w().portCombo->setCurrentIndex(win.w().portCombo->findText("COM8"));
