@@ -178,6 +178,9 @@ void ConnectionFeature::restoreReceiverBaud() {
 void ConnectionFeature::onCommNotify(int) {
     if (!device_.DeviceGone() || form_.widgets().openButton->text() != kCloseCaption) return;
     const int portNo = device_.PortNo();
+    // What was written after the device went can never reach it; the driver would send it to
+    // the next port that is opened.
+    device_.PurgeWrite(true);
     try {
         device_.setActive(false);
     } catch (const kc::EComm32Error&) {
