@@ -50,8 +50,10 @@ private:
     void onCommNotify(int notifyType);
 
     TForm1& form_;
+    // Declared before the device, so that it outlives it: the device's threads post into it
+    // until the device has stopped them. Posted device events die with this feature.
+    QObject eventContext_;
     KestrinComm32::TRkCommDevice device_;
-    QObject eventContext_;  // posted device events die with this feature
 };
 
 }  // namespace dunel::app

@@ -84,6 +84,7 @@ private slots:
     void lostDeviceDuringRestoreBaud();
     void nothingLeftQueuedForTheNextPort_data();
     void nothingLeftQueuedForTheNextPort();
+    void windowClosedWhileDataFlows();
 
 private:
     struct Window {
@@ -360,6 +361,30 @@ void ConnectionTest::nothingLeftQueuedForTheNextPort() {
     QTRY_VERIFY_WITH_TIMEOUT(second.received().size() >= expected.size(), 10000);
     QTest::qWait(200);  // anything queued before would have shown up by now
     QVERIFY(second.received() == expected);
+}
+
+// The window goes while the receiver keeps talking: the device's threads post their last
+// events while the device closes, and none of them may reach a feature that is gone.
+void ConnectionTest::windowClosedWhileDataFlows() {
+    for (int round = 0; round < 5; ++round) {
+        Window win;
+        answerIdentity(win.peer);
+        win.create();
+        win.w().openButton->click();
+        QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+        std::atomic<bool> sending{true};
+        std::thread talker([&] {
+            while (sending) {
+                win.peer.send(bytesOf("$GPGGA,1\r\n"));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        QTest::qWait(50);
+        win.form.reset();
+        QTest::qWait(50);  // events posted during the close are delivered (or dropped) here
+        sending = false;
+        talker.join();
+    }
 }
 
 QTEST_MAIN(ConnectionTest)
