@@ -319,12 +319,16 @@ void ConnectionTest::lostDeviceDuringRestoreBaud() {
 // no request meant for it is left queued for the next port that is opened.
 void ConnectionTest::nothingLeftQueuedForTheNextPort_data() {
     QTest::addColumn<bool>("whileBoxOpen");
-    QTest::newRow("lost during the wait") << false;
-    QTest::newRow("lost while the time-out box is open") << true;
+    QTest::addColumn<QStringList>("messages");
+    const QString lost = ConnectionFeature::kPortLost;
+    QTest::newRow("lost during the wait") << false << QStringList{lost};
+    QTest::newRow("lost while the time-out box is open")
+        << true << QStringList{IdentificationFeature::kInstrumentTimeout, lost};
 }
 
 void ConnectionTest::nothingLeftQueuedForTheNextPort() {
     QFETCH(bool, whileBoxOpen);
+    QFETCH(QStringList, messages);
     Window win;  // COM7 never answers
     PtyPeer second;
     QVERIFY(second.ok());
@@ -347,7 +351,7 @@ void ConnectionTest::nothingLeftQueuedForTheNextPort() {
     win.create();
     win.w().openButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
-    QCOMPARE(win.prompter.messages().last(), QString(ConnectionFeature::kPortLost));
+    QCOMPARE(win.prompter.messages(), messages);
 
     win.prompter.onPrompt({});
     letDataFlow(win.clock);
