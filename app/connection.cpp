@@ -89,7 +89,11 @@ bool ConnectionFeature::requirePortOpen() {
     return false;
 }
 
+// The driver keeps bytes written while the port is closed and sends them when a port opens
+// next, so nothing is handed to it then: a closed port (lost while a prompt was open) takes
+// no request meant for the receiver that was on it.
 void ConnectionFeature::write(std::span<const std::uint8_t> bytes) {
+    if (!device_.Active()) return;
     device_.Write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
@@ -164,7 +168,8 @@ void ConnectionFeature::restoreReceiverBaud() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     waitForReply(device_, form_.clock(), link::SyncReply::RestoreBaud);
     QApplication::restoreOverrideCursor();
-    form_.prompter().message("已恢复仪器内部串口波特率为默认设置！");
+    // A device that has gone is reported once by onCommNotify, not as a restored baud rate.
+    if (!device_.DeviceGone()) form_.prompter().message("已恢复仪器内部串口波特率为默认设置！");
     device_.setUsePackage(true);
 }
 
@@ -173,6 +178,9 @@ void ConnectionFeature::restoreReceiverBaud() {
 void ConnectionFeature::onCommNotify(int) {
     if (!device_.DeviceGone() || form_.widgets().openButton->text() != kCloseCaption) return;
     const int portNo = device_.PortNo();
+    // What was written after the device went can never reach it; the driver would send it to
+    // the next port that is opened.
+    device_.PurgeWrite(true);
     try {
         device_.setActive(false);
     } catch (const kc::EComm32Error&) {

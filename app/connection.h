@@ -35,7 +35,7 @@ public:
     // The click handler of "恢复波特率".
     void restoreReceiverBaud();
 
-    // Writes bytes to the port exactly as given.
+    // Writes bytes to the port exactly as given; nothing while the port is closed.
     void write(std::span<const std::uint8_t> bytes);
 
     static constexpr const char* kPortNotOpen = "串口未打开!请先打开串口";
@@ -50,8 +50,10 @@ private:
     void onCommNotify(int notifyType);
 
     TForm1& form_;
+    // Declared before the device, so that it outlives it: the device's threads post into it
+    // until the device has stopped them. Posted device events die with this feature.
+    QObject eventContext_;
     KestrinComm32::TRkCommDevice device_;
-    QObject eventContext_;  // posted device events die with this feature
 };
 
 }  // namespace dunel::app

@@ -3,9 +3,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QStringDecoder>
 
 #include "app/connection.h"
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/sync_read.h"
@@ -18,13 +18,6 @@ namespace {
 
 QString fromUtf8(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// Text from the receiver is GBK (ASCII stays ASCII).
-QString fromReceiver(const std::string& bytes) {
-    QStringDecoder gbk("GBK");
-    if (!gbk.isValid()) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    return gbk.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 void setLabel(QLabel* label, const std::optional<std::string>& text) {
@@ -98,7 +91,7 @@ void IdentificationFeature::apply(const link::IdentificationUpdate& update,
     setLabel(w.hostFirmwareLabel, update.labels.hostFirmware);
     if (machineNumber)
         w.machineNumberLabel->setText(fromUtf8(link::kCaptionMachineNumber) +
-                                      fromReceiver(*machineNumber));
+                                      fromGbk(*machineNumber));
     setLabel(w.modelLabel, update.labels.model);
     setLabel(w.moduleFirmwareLabel, update.labels.moduleFirmware);
     setLabel(w.moduleTypeLabel, update.labels.moduleType);

@@ -1,9 +1,12 @@
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "app/application.h"
 #include "app/dialogs/permission_dialog.h"
 #include "app/main_window.h"
 #include "app/main_window_style.h"
@@ -31,7 +34,7 @@ int main(int argc, char* argv[]) {
                      "dunel-desk: start it from a desktop session, or over ssh -X.\n");
         return 1;
     }
-    QApplication app(argc, argv);
+    DunelApplication app(argc, argv);
     QApplication::setApplicationName("Dunel Desk");
     // The fixed pixel layout is measured with Fusion and the Noto CJK face; a desktop style with
     // other paddings would clip it.
@@ -42,18 +45,31 @@ int main(int argc, char* argv[]) {
 
     RealClock clock;
     QtPrompter prompter;
-    // The main window first, then the modification-permission dialog.
-    TForm1 window(prompter, clock);
-    prompter.setWindow(&window);
-    // No parent: the dialog is a window of its own, and its object names (Label1, Button1, ...)
-    // stay apart from the main window's.
-    TForm2 permissionDialog;
-    prompter.setPermissionDialog(&permissionDialog);
+    app.setExceptionSink([&prompter](const QString& text) { prompter.message(text); });
+    // The main window first, then the modification-permission dialog. An exception here
+    // leaves no window to work in: it is shown, and the process ends.
+    std::unique_ptr<TForm1> window;
+    std::unique_ptr<TForm2> permissionDialog;
+    try {
+        window = std::make_unique<TForm1>(prompter, clock);
+        prompter.setWindow(window.get());
+        // No parent: the dialog is a window of its own, and its object names (Label1,
+        // Button1, ...) stay apart from the main window's.
+        permissionDialog = std::make_unique<TForm2>();
+        prompter.setPermissionDialog(permissionDialog.get());
+    } catch (...) {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+                        DunelApplication::exceptionText(std::current_exception()), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
 
     if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect frame = window.frameGeometry();
-        window.move(screen->availableGeometry().center() - frame.center() + window.pos());
+        const QRect frame = window->frameGeometry();
+        window->move(screen->availableGeometry().center() - frame.center() + window->pos());
     }
-    window.show();
-    return app.exec();
+    window->show();
+    const int code = app.exec();
+    app.setExceptionSink({});  // the prompter goes before the application object
+    return code;
 }

@@ -2,8 +2,8 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "comm/RkCommDevice.h"
 
@@ -44,9 +44,7 @@ void ReceiveHandler::onReceiverPackage() {
 void ReceiveHandler::copyToMonitor(std::span<const std::uint8_t> packet) {
     std::string text = link::monitorText(packet);
     if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    QStringDecoder gbk("GBK");
-    QString line = gbk.isValid() ? gbk.decode(QByteArrayView(text.data(), qsizetype(text.size())))
-                                 : QString::fromLatin1(text.data(), qsizetype(text.size()));
+    QString line = fromGbk(text);
     line.replace("\r\n", "\n");
     line.replace('\r', '\n');
     if (line.endsWith('\n')) line.chop(1);

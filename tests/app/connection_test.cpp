@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/identification.h"
 #include "app/main_window.h"
 #include "comm/RkCommDevice.h"
 #include "link/board_packet.h"
@@ -18,6 +19,7 @@
 
 using namespace shell_test;
 using dunel::app::ConnectionFeature;
+using dunel::app::IdentificationFeature;
 
 namespace {
 
@@ -26,9 +28,12 @@ const Bytes kShRequest = dunel::link::buildReceiverFrame('S', 'H');
 
 Bytes quietenSequence() {
     const auto u = dunel::link::kUnlogallCom1.bytes();
-    Bytes b(u.begin(), u.end());
+    const auto& off = dunel::link::kBoardOutputOff;
+    Bytes b;
+    b.reserve(2 * u.size() + off.size());
     b.insert(b.end(), u.begin(), u.end());
-    b.insert(b.end(), dunel::link::kBoardOutputOff.begin(), dunel::link::kBoardOutputOff.end());
+    b.insert(b.end(), u.begin(), u.end());
+    b.insert(b.end(), off.begin(), off.end());
     return b;
 }
 
@@ -76,6 +81,10 @@ private slots:
     void restoreBaud();
     void lostDeviceClosesPort();
     void lostDeviceDuringIdentification();
+    void lostDeviceDuringRestoreBaud();
+    void nothingLeftQueuedForTheNextPort_data();
+    void nothingLeftQueuedForTheNextPort();
+    void windowClosedWhileDataFlows();
 
 private:
     struct Window {
@@ -281,6 +290,105 @@ void ConnectionTest::lostDeviceDuringIdentification() {
     QVERIFY(win.prompter.messages().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
     QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+}
+
+// The restore wait ends when the device goes; the loss is reported, not a restored baud rate.
+void ConnectionTest::lostDeviceDuringRestoreBaud() {
+    Window win;
+    answerIdentity(win.peer);
+    win.create();
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    QVERIFY(win.prompter.messages().isEmpty());
+
+    int steps = 0;
+    win.clock.onIdle([&] {
+        if (++steps == 20) win.peer.hangUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const std::int64_t start = win.clock.nowMs();
+    win.w().restoreBaudButton->click();
+    QVERIFY(win.clock.nowMs() - start < 15000);
+    QVERIFY(win.prompter.messages().isEmpty());
+    QVERIFY(win.connection().device().UsePackage());
+    QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+}
+
+// The device goes during the first identification read, or while its time-out box is open:
+// no request meant for it is left queued for the next port that is opened.
+void ConnectionTest::nothingLeftQueuedForTheNextPort_data() {
+    QTest::addColumn<bool>("whileBoxOpen");
+    QTest::addColumn<QStringList>("messages");
+    const QString lost = ConnectionFeature::kPortLost;
+    QTest::newRow("lost during the wait") << false << QStringList{lost};
+    QTest::newRow("lost while the time-out box is open")
+        << true << QStringList{IdentificationFeature::kInstrumentTimeout, lost};
+}
+
+void ConnectionTest::nothingLeftQueuedForTheNextPort() {
+    QFETCH(bool, whileBoxOpen);
+    QFETCH(QStringList, messages);
+    Window win;  // COM7 never answers
+    PtyPeer second;
+    QVERIFY(second.ok());
+    answerIdentity(second);
+    win.map.addPort("COM8", second.slaveName());
+    win.clock.setIdleStepMs(5);
+    if (whileBoxOpen) {
+        win.prompter.onPrompt([&](const ScriptedPrompter::Prompt& p) {
+            if (p.text != IdentificationFeature::kInstrumentTimeout) return;
+            win.peer.hangUp();
+            QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+        });
+    } else {
+        int steps = 0;
+        win.clock.onIdle([&] {
+            if (++steps == 20) win.peer.hangUp();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    win.create();
+    win.w().openButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+    QCOMPARE(win.prompter.messages(), messages);
+
+    win.prompter.onPrompt({});
+    letDataFlow(win.clock);
+    win.prompter.clearRecord();
+    win.clock.setIdleStepMs(1);
+    win.w().portCombo->setCurrentIndex(win.w().portCombo->findText("COM8"));
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    QVERIFY(win.prompter.messages().isEmpty());
+    const Bytes expected = quietenSequence() + kSiRequest + kShRequest;
+    QTRY_VERIFY_WITH_TIMEOUT(second.received().size() >= expected.size(), 10000);
+    QTest::qWait(200);  // anything queued before would have shown up by now
+    QVERIFY(second.received() == expected);
+}
+
+// The window goes while the receiver keeps talking: the device's threads post their last
+// events while the device closes, and none of them may reach a feature that is gone.
+void ConnectionTest::windowClosedWhileDataFlows() {
+    for (int round = 0; round < 5; ++round) {
+        Window win;
+        answerIdentity(win.peer);
+        win.create();
+        win.w().openButton->click();
+        QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+        std::atomic<bool> sending{true};
+        std::thread talker([&] {
+            while (sending) {
+                win.peer.send(bytesOf("$GPGGA,1\r\n"));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        QTest::qWait(50);
+        win.form.reset();
+        QTest::qWait(50);  // events posted during the close are delivered (or dropped) here
+        sending = false;
+        talker.join();
+    }
 }
 
 QTEST_MAIN(ConnectionTest)

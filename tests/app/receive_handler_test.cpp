@@ -112,6 +112,10 @@ void ReceiveHandlerTest::monitor_data() {
         << QByteArray("loader\r\n") << false << true << QStringList{};
     QTest::newRow("frame header cut out of text") << QByteArray("+CSQ: 21,0$$GQ\x01\x00 OK\r\n", 23)
                                                   << false << false << QStringList{"+CSQ: 21,0 OK"};
+    QTest::newRow("GBK text") << QByteArray("\xD0\xC5\xBA\xC5: 21\r\n") << false << false
+                              << QStringList{"信号: 21"};
+    QTest::newRow("lone GBK lead byte at the end is not lost")
+        << QByteArray("+CSQ: 21\xB5") << false << false << QStringList{"+CSQ: 21\uFFFD"};
     QTest::newRow("400 bytes shown as their first 300")
         << QByteArray(400, 'A') << false << false << QStringList{QString(300, 'A')};
 }
