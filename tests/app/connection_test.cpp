@@ -87,21 +87,7 @@ private slots:
     void windowClosedWhileDataFlows();
 
 private:
-    struct Window {
-        FakePortMap map;
-        PtyPeer peer;
-        ManualClock clock;
-        ScriptedPrompter prompter;
-        std::unique_ptr<TForm1> form;
-
-        explicit Window(bool withPeerPort = true) {
-            letDataFlow(clock);
-            if (withPeerPort) map.addPort("COM7", peer.slaveName());
-        }
-        void create() { form = std::make_unique<TForm1>(prompter, clock); }
-        const TForm1::Widgets& w() const { return form->widgets(); }
-        ConnectionFeature& connection() { return *form->feature<ConnectionFeature>(); }
-    };
+    using Window = PeerWindow;
 };
 
 void ConnectionTest::portList_data() {
@@ -164,13 +150,13 @@ void ConnectionTest::openQuietensBoardThenIdentifies() {
         QCOMPARE(win.clock.pauses(), (QList<int>{100, 100, 100, 500}));
         QTRY_COMPARE_WITH_TIMEOUT(win.peer.received().size(), expected.size(), 10000);
         QVERIFY(win.peer.received() == expected);
-        QVERIFY(win.connection().device().UsePackage());
+        QVERIFY(win.feature<ConnectionFeature>().device().UsePackage());
 
         win.w().openButton->click();
         QCOMPARE(win.w().openButton->text(), QString("打开串口"));
         QVERIFY(win.w().portCombo->isEnabled());
         QCOMPARE(win.form->status(), QString("已关闭串口!"));
-        QVERIFY(!win.connection().device().Active());
+        QVERIFY(!win.feature<ConnectionFeature>().device().Active());
     }
 }
 
@@ -250,7 +236,7 @@ void ConnectionTest::restoreBaud() {
     const std::int64_t elapsed = win.clock.nowMs() - start;
     QCOMPARE(win.form->status(), QString("正在恢复仪器内部串口为默认，请稍候！"));
     QCOMPARE(win.prompter.messages(), QStringList{"已恢复仪器内部串口波特率为默认设置！"});
-    QVERIFY(win.connection().device().UsePackage());
+    QVERIFY(win.feature<ConnectionFeature>().device().UsePackage());
     if (waitsFull15s)
         QVERIFY2(elapsed > 15000 && elapsed <= 15000 + idleStepMs,
                  qPrintable(QString::number(elapsed)));
@@ -271,7 +257,7 @@ void ConnectionTest::lostDeviceClosesPort() {
     win.peer.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
     QVERIFY(win.w().portCombo->isEnabled());
-    QVERIFY(!win.connection().device().Active());
+    QVERIFY(!win.feature<ConnectionFeature>().device().Active());
     QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
 }
 
@@ -310,7 +296,7 @@ void ConnectionTest::lostDeviceDuringRestoreBaud() {
     win.w().restoreBaudButton->click();
     QVERIFY(win.clock.nowMs() - start < 15000);
     QVERIFY(win.prompter.messages().isEmpty());
-    QVERIFY(win.connection().device().UsePackage());
+    QVERIFY(win.feature<ConnectionFeature>().device().UsePackage());
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
     QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
 }

@@ -59,26 +59,7 @@ private slots:
     void refresh();
 
 private:
-    struct Window {
-        FakePortMap map;
-        PtyPeer peer;
-        ManualClock clock;
-        ScriptedPrompter prompter;
-        std::unique_ptr<TForm1> form;
-
-        Window() {
-            letDataFlow(clock);
-            map.addPort("COM7", peer.slaveName());
-        }
-        void create() { form = std::make_unique<TForm1>(prompter, clock); }
-        const TForm1::Widgets& w() const { return form->widgets(); }
-        QStringList labels() const {
-            return {w().modelLabel->text(),          w().hostFirmwareLabel->text(),
-                    w().machineNumberLabel->text(),  w().moduleTypeLabel->text(),
-                    w().moduleFirmwareLabel->text(), w().moduleHardwareLabel->text(),
-                    w().gprsModuleLabel->text()};
-        }
-    };
+    using Window = PeerWindow;
 };
 
 void IdentificationTest::labelsAfterOpening_data() {

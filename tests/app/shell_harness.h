@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/main_window.h"
 #include "comm/platform/port_map.h"
 #include "support/manual_clock.h"
 #include "support/scripted_prompter.h"
@@ -183,5 +185,35 @@ private:
 inline void letDataFlow(ManualClock& clock) {
     clock.onIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
 }
+
+// The identification labels in the order the tests compare them: model, host firmware,
+// machine number, module type, module firmware, module hardware, GPRS module.
+inline QStringList identificationLabels(const TForm1::Widgets& w) {
+    return {w.modelLabel->text(),      w.hostFirmwareLabel->text(),   w.machineNumberLabel->text(),
+            w.moduleTypeLabel->text(), w.moduleFirmwareLabel->text(), w.moduleHardwareLabel->text(),
+            w.gprsModuleLabel->text()};
+}
+
+// The main window on a fake port map, with a scripted receiver registered as COM7 (or no
+// port at all). create() builds the window, so a test can script the peer first.
+struct PeerWindow {
+    FakePortMap map;
+    PtyPeer peer;
+    ManualClock clock;
+    ScriptedPrompter prompter;
+    std::unique_ptr<TForm1> form;
+
+    explicit PeerWindow(bool withPeerPort = true) {
+        letDataFlow(clock);
+        if (withPeerPort) map.addPort("COM7", peer.slaveName());
+    }
+    void create() { form = std::make_unique<TForm1>(prompter, clock); }
+    const TForm1::Widgets& w() const { return form->widgets(); }
+    QStringList labels() const { return identificationLabels(w()); }
+    template <class Feature>
+    Feature& feature() {
+        return *form->feature<Feature>();
+    }
+};
 
 }  // namespace shell_test

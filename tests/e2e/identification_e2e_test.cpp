@@ -57,12 +57,7 @@ private:
             return form->widgets().portCombo->currentText() == "COM7";
         }
         const TForm1::Widgets& w() const { return form->widgets(); }
-        QStringList labels() const {
-            return {w().modelLabel->text(),          w().hostFirmwareLabel->text(),
-                    w().machineNumberLabel->text(),  w().moduleTypeLabel->text(),
-                    w().moduleFirmwareLabel->text(), w().moduleHardwareLabel->text(),
-                    w().gprsModuleLabel->text()};
-        }
+        QStringList labels() const { return identificationLabels(w()); }
     };
 };
 
