@@ -288,6 +288,15 @@ std::size_t find(const Bytes& haystack, std::string_view needle, std::size_t fro
                                 : static_cast<std::size_t>(it - haystack.begin());
 }
 
+// Removes everything up to the end of the reply at [at, at + total) and returns the reply.
+Bytes PtyClient::take(std::size_t at, std::size_t total) {
+    const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto end = begin + static_cast<std::ptrdiff_t>(total);
+    Bytes reply(begin, end);
+    buffer_.erase(buffer_.begin(), end);
+    return reply;
+}
+
 std::optional<Bytes> PtyClient::awaitFrame(char first, char second, milliseconds timeout) {
     const std::string head{'$', '$', first, second};
     std::size_t at = 0, total = 0;
@@ -300,10 +309,7 @@ std::optional<Bytes> PtyClient::awaitFrame(char first, char second, milliseconds
         },
         timeout);
     if (!ok) return std::nullopt;
-    Bytes f(buffer_.begin() + static_cast<std::ptrdiff_t>(at),
-            buffer_.begin() + static_cast<std::ptrdiff_t>(at + total));
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at + total));
-    return f;
+    return take(at, total);
 }
 
 std::optional<Bytes> PtyClient::awaitLoaderReply(char second, milliseconds timeout) {
@@ -317,10 +323,7 @@ std::optional<Bytes> PtyClient::awaitLoaderReply(char second, milliseconds timeo
         },
         timeout);
     if (!ok) return std::nullopt;
-    Bytes f(buffer_.begin() + static_cast<std::ptrdiff_t>(at),
-            buffer_.begin() + static_cast<std::ptrdiff_t>(at + total));
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at + total));
-    return f;
+    return take(at, total);
 }
 
 std::optional<Bytes> PtyClient::awaitRadio(std::uint8_t letter, milliseconds timeout) {
@@ -336,10 +339,7 @@ std::optional<Bytes> PtyClient::awaitRadio(std::uint8_t letter, milliseconds tim
         },
         timeout);
     if (!ok) return std::nullopt;
-    Bytes f(buffer_.begin() + static_cast<std::ptrdiff_t>(at),
-            buffer_.begin() + static_cast<std::ptrdiff_t>(at + total));
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at + total));
-    return f;
+    return take(at, total);
 }
 
 std::optional<std::string> PtyClient::awaitLine(std::string_view prefix, milliseconds timeout) {

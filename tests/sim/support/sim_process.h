@@ -121,6 +121,7 @@ public:
 
 private:
     bool readOnce(milliseconds wait);
+    Bytes take(std::size_t at, std::size_t total);
 
     int fd_ = -1;
     Bytes buffer_;
