@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/shell_features.h"
 #include "link/receiver_frame.h"
 #include "shell_harness.h"
 
@@ -75,6 +76,7 @@ void ReceiveHandlerTest::init() {
     peer_->answer(kSiRequest, dunel::link::buildReceiverFrame('S', 'I', si));
     peer_->answer(kShRequest, dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
     form_ = std::make_unique<TForm1>(*prompter_, *clock_);
+    dunel::app::installShellFeatures(*form_);
     routes_.clear();
     sizes_.clear();
     auto* handler = form_->feature<ReceiveHandler>();
@@ -144,8 +146,10 @@ void ReceiveHandlerTest::dispatch_data() {
         << f('G', 'C', 119) << false << QList<PacketRoute>{PacketRoute::Network};
     QTest::newRow("directory page")
         << f('F', 'M', 64) << false << QList<PacketRoute>{PacketRoute::Directory};
-    QTest::newRow("radio reply") << QByteArray("\x96\x01\x80\x64\x00\x01", 6) << false
-                                 << QList<PacketRoute>{PacketRoute::Radio};
+    QTest::newRow("radio channel reply") << QByteArray("\x96\x01\x80\x64\x00\x01", 6) << false
+                                         << QList<PacketRoute>{PacketRoute::RadioChannels};
+    QTest::newRow("radio link reply") << QByteArray("\x96\x01\x80\x71\x00\x01", 6) << false
+                                      << QList<PacketRoute>{PacketRoute::RadioLink};
     QTest::newRow("radio reply with address 0")
         << QByteArray("\x96\x00\x80\x64\x00\x01", 6) << false << QList<PacketRoute>{};
     QTest::newRow("late identity reply") << f('S', 'I', 30) << false << QList<PacketRoute>{};
