@@ -40,6 +40,8 @@ private slots:
     void monitor();
     void dispatch_data();
     void dispatch();
+    void oneBranchPerRoute();
+    void removedBranchGetsNothing();
 
 private:
     // Sends a packet, then (after a pause longer than the packet gap) a marker frame that a
@@ -166,6 +168,36 @@ void ReceiveHandlerTest::dispatch() {
     routes << markerRoute(marker);
     QCOMPARE(routes_, routes);
     QCOMPARE(sizes_.first(), routes.size() > 1 ? int(packet.size()) : int(marker.size()));
+}
+
+// A route has one owner: a second branch is refused, the first one stays in place.
+void ReceiveHandlerTest::oneBranchPerRoute() {
+    auto* handler = form_->feature<ReceiveHandler>();
+    bool secondCalled = false;
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                             handler->setBranch(PacketRoute::RadioLink,
+                                                [&](auto, const auto&) { secondCalled = true; }));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                             handler->setBranch(PacketRoute::Drop, [](auto, const auto&) {}));
+    sendThenMarker(Bytes{0x96, 0x01, 0x80, 0x73, 0x00, 0x01}, kFjReply);
+    QCOMPARE(routes_, (QList<PacketRoute>{PacketRoute::RadioLink, PacketRoute::StaticInterval}));
+    QVERIFY(!secondCalled);
+
+    // Once removed, the route takes a new owner.
+    handler->removeBranch(PacketRoute::RadioLink);
+    bool newOwnerCalled = false;
+    handler->setBranch(PacketRoute::RadioLink, [&](auto, const auto&) { newOwnerCalled = true; });
+    routes_.clear();
+    sendThenMarker(Bytes{0x96, 0x01, 0x80, 0x71, 0x00, 0x01}, kFjReply);
+    QVERIFY(newOwnerCalled);
+    QCOMPARE(routes_, QList<PacketRoute>{PacketRoute::StaticInterval});
+}
+
+void ReceiveHandlerTest::removedBranchGetsNothing() {
+    form_->feature<ReceiveHandler>()->removeBranch(PacketRoute::Directory);
+    const Bytes page = dunel::link::buildReceiverFrame('F', 'M', Bytes(32, 0x30));
+    sendThenMarker(page, kFjReply);
+    QCOMPARE(routes_, QList<PacketRoute>{PacketRoute::StaticInterval});
 }
 
 QTEST_MAIN(ReceiveHandlerTest)
