@@ -3,6 +3,8 @@
 #include "app/connection.h"
 #include "app/identification.h"
 #include "app/main_window.h"
+#include "app/radio_channels.h"
+#include "app/radio_link.h"
 #include "app/receive_handler.h"
 
 namespace dunel::app {
@@ -10,7 +12,9 @@ namespace dunel::app {
 void installShellFeatures(TForm1& form) {
     auto& connection = form.addFeature<ConnectionFeature>();
     form.addFeature<IdentificationFeature>(connection);
-    form.addFeature<ReceiveHandler>(connection.device());
+    auto& receiver = form.addFeature<ReceiveHandler>(connection.device());
+    form.addFeature<RadioChannelsFeature>(connection, receiver);
+    form.addFeature<RadioLinkFeature>(connection, receiver);
 }
 
 }  // namespace dunel::app

@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/radio_channels.h"
 #include "app/radio_link.h"
+#include "app/shell_features.h"
 #include "shell_harness.h"
 
 using namespace shell_test;
@@ -56,6 +57,7 @@ private:
             while (!QFileInfo::exists(port) && t.elapsed() < 10000) QTest::qWait(20);
             if (!QFileInfo::exists(port)) return false;
             form = std::make_unique<TForm1>(prompter, clock);
+            dunel::app::installShellFeatures(*form);
             if (form->widgets().portCombo->currentText() != "COM7") return false;
             form->widgets().openButton->click();
             return form->widgets().openButton->text() == "关闭串口" &&
