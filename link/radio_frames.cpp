@@ -10,8 +10,8 @@ namespace dunel::link {
 namespace {
 
 constexpr std::uint8_t kAirRateHead[] = {0x20, 0xCC, 0xAC, 0x32};
-constexpr std::size_t kMaxRadioData =
-    255 - 5;  // the count byte covers mark, letter, 00 00, data, XOR
+// The count byte covers the mark, the letter, 00 00, the data and the XOR byte.
+constexpr std::size_t kMaxRadioData = 255 - 5;
 
 void putBe16(ByteVector& frame, std::size_t at, std::uint16_t value) {
     frame[at] = static_cast<std::uint8_t>(value >> 8);

@@ -30,10 +30,12 @@ inline constexpr std::size_t kRadioHeaderSize = 6;  // head, count, mark, letter
 inline constexpr std::size_t kRadioTableChannels = 20;  // channels in the radio's table
 inline constexpr std::size_t kShownChannels = 16;       // channels the tool shows and edits
 
-inline constexpr std::size_t kChannelTableFrameSize = 87;  // 'a' frame: 6 + 80 codes + XOR
-inline constexpr std::size_t kChannelTableReplyMinSize =
-    78;  // 'd' bytes up to channel 15's receive code
-inline constexpr std::size_t kAirRateReplyMinSize = 11;  // 's' bytes up to the rate code
+// 'a' frame: header, 20 transmit and 20 receive codes, XOR.
+inline constexpr std::size_t kChannelTableFrameSize = 87;
+// The shortest 'd' reply that holds channel 15's receive code (bytes 76 and 77).
+inline constexpr std::size_t kChannelTableReplyMinSize = 78;
+// The shortest 's' reply that holds the rate code (byte 10).
+inline constexpr std::size_t kAirRateReplyMinSize = 11;
 
 // Air rate codes of the 'p' frame and the 's' reply.
 inline constexpr std::uint8_t kAirRateCode9600 = 0x55;
