@@ -1,6 +1,8 @@
 #include "app/shell_features.h"
 
 #include "app/connection.h"
+#include "app/firmware_file.h"
+#include "app/firmware_transfer.h"
 #include "app/identification.h"
 #include "app/main_window.h"
 #include "app/receive_handler.h"
@@ -11,6 +13,8 @@ void installShellFeatures(TForm1& form) {
     auto& connection = form.addFeature<ConnectionFeature>();
     form.addFeature<IdentificationFeature>(connection);
     form.addFeature<ReceiveHandler>(connection.device());
+    form.addFeature<FirmwareFileFeature>(connection);
+    form.addFeature<FirmwareTransferFeature>(connection);
 }
 
 }  // namespace dunel::app
