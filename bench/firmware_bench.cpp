@@ -11,12 +11,18 @@
 //   overhead_per_block_ms  (upgrade - wire) * 1000 / blocks
 //   upgrade_to_wire_ratio  upgrade / wire
 //   image_matches          1 when the loader's saved image is the file
+//   tool_cpu_percent       CPU time of this process (all threads) during the upgrade, in per cent
+//                          of one core
 // Targets: overhead_per_block_ms <= 5, upgrade_to_wire_ratio <= 1.25.
 //
 // The simulator is build/<preset>/sim/dunel-sim next to this program's folder, or $DUNEL_SIM.
+#include <sys/resource.h>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -56,6 +62,13 @@ public:
     QString openFile(const QString&) override { return {}; }
     QStringList messages;
 };
+
+double cpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 QString simPath() {
     if (const char* env = std::getenv("DUNEL_SIM"); env && *env) return QString::fromLocal8Bit(env);
@@ -119,11 +132,19 @@ int main(int argc, char** argv) {
 
         w.firmwarePathEdit->setText(firmwarePath);
         QElapsedTimer upgrade;
+        const double cpu0 = cpuSeconds();
         upgrade.start();
         w.startUpgradeButton->click();
-        while (transfer->running() && upgrade.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        // The event loop runs until the upgrade has ended (a check every 50 ms, 10 min at most).
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (!transfer->running() || upgrade.elapsed() > 600000) loop.quit();
+        });
+        check.start(50);
+        loop.exec();
         const double upgradeSeconds = double(upgrade.nsecsElapsed()) / 1e9;
+        const double cpu = cpuSeconds() - cpu0;
 
         if (prompter.messages !=
             QStringList{dunel::app::FirmwareTransferFeature::kSuccessMessage}) {
@@ -149,6 +170,7 @@ int main(int argc, char** argv) {
                     (upgradeSeconds - wireSeconds) * 1000.0 / double(blocks));
         std::printf("upgrade_to_wire_ratio=%.3f\n", upgradeSeconds / wireSeconds);
         std::printf("image_matches=%d\n", savedImage == image ? 1 : 0);
+        std::printf("tool_cpu_percent=%.1f\n", 100.0 * cpu / upgradeSeconds);
     }
     sim.terminate();
     if (!sim.waitForFinished(5000)) sim.kill();
