@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <map>
 
@@ -91,6 +92,7 @@ private slots:
     void strayRepliesDuringTheTransfer();
     void hardwareTypeWithoutBlockFormat();
     void fileReadFailure();
+    void lastReplyTailDropped();
     void portLostWhileWaitingForTheLoader();
     void closingTheWindowAsksFirst();
 
@@ -101,7 +103,9 @@ private:
                                     std::uint8_t type = 98);
     // Rules of a loader that acknowledges the four blocks of the 1000-byte host file; extra
     // bytes go out before the acknowledgement of a block (numbered from 1).
-    void scriptHost98Loader(const std::map<int, Bytes>& extraBefore = {});
+    // `ack` replaces a block's acknowledgement.
+    void scriptHost98Loader(const std::map<int, Bytes>& extraBefore = {},
+                            const std::map<int, Bytes>& ack = {});
     TForm1& form() { return *win_->form; }
     FirmwareTransferFeature& transfer() { return *form().feature<FirmwareTransferFeature>(); }
     void checkEnded();
@@ -154,14 +158,16 @@ QPointer<QIODevice> FirmwareTransferTest::startHost98(std::unique_ptr<QIODevice>
     return watch;
 }
 
-void FirmwareTransferTest::scriptHost98Loader(const std::map<int, Bytes>& extraBefore) {
+void FirmwareTransferTest::scriptHost98Loader(const std::map<int, Bytes>& extraBefore,
+                                              const std::map<int, Bytes>& ack) {
     win_->peer.answer(kHostHandshake, loaderReply('S', 1, 98));
     const std::size_t lengths[] = {256, 256, 256, 232};
     for (int i = 0; i < 4; ++i) {
         const std::uint32_t address = 0x40008000u + 0x100u * std::uint32_t(i);
         const auto extra = extraBefore.find(i + 1);
         Bytes reply = extra != extraBefore.end() ? extra->second : Bytes{};
-        reply = reply + loaderReply('X', 1, 0, address);
+        const auto own = ack.find(i + 1);
+        reply = reply + (own != ack.end() ? own->second : loaderReply('X', 1, 0, address));
         win_->peer.answer(block98Header(address, lengths[i]), reply);
     }
 }
@@ -225,6 +231,22 @@ void FirmwareTransferTest::fileReadFailure() {
     QCOMPARE(form().status(), QString("升级过程中发生错误，请关闭接收机后重新升级！"));
     QCOMPARE(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}), std::size_t(1));
     QVERIFY(file.isNull());
+}
+
+// The checksum and CR LF of the last acknowledgement come after the upgrade has ended (while
+// its message is open): they are dropped, not taken as a packet of text once packets flow again.
+void FirmwareTransferTest::lastReplyTailDropped() {
+    const Bytes lastAck = loaderReply('X', 1, 0, 0x40008300);
+    scriptHost98Loader({}, {{4, Bytes(lastAck.begin(), lastAck.begin() + 10)}});
+    win_->prompter.onPrompt([&](const ScriptedPrompter::Prompt&) {
+        win_->peer.send(Bytes(lastAck.begin() + 10, lastAck.end()));
+    });
+    startHost98();
+    checkEnded();
+    QCOMPARE(win_->prompter.messages(), QStringList{FirmwareTransferFeature::kSuccessMessage});
+    QTest::qWait(200);
+    QCOMPARE(win_->w().monitorMemo->document()->blockCount(), 1);
+    QVERIFY(win_->w().monitorMemo->toPlainText().isEmpty());
 }
 
 void FirmwareTransferTest::portLostWhileWaitingForTheLoader() {
