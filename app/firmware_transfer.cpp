@@ -86,7 +86,6 @@ void FirmwareTransferFeature::start(std::unique_ptr<QIODevice> file, std::uint32
     w.progressBar->setRange(0, progressValue(fileSize));
     w.progressBar->setValue(0);
     w.progressBar->setTextVisible(true);
-    errorFlag_ = false;
     form_.upgradeInProgress = true;
     // The replies are read from the port's bytes directly (see the header).
     scanner_.reset();
@@ -227,7 +226,6 @@ void FirmwareTransferFeature::fail(const char* message, bool errorStatus) {
 }
 
 void FirmwareTransferFeature::endWithError() {
-    errorFlag_ = true;
     form_.enableAllButtons();
     leaveUpgradeMode();
     form_.widgets().upgradeDeviceCombo->setEnabled(true);

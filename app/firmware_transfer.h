@@ -92,7 +92,6 @@ private:
     ConnectionFeature& connection_;
 
     Phase phase_ = Phase::Idle;
-    bool errorFlag_ = false;
     std::unique_ptr<QIODevice> file_;
     std::uint32_t fileSize_ = 0;
     std::uint8_t hardwareType_ = 0;
