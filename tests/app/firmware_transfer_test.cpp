@@ -93,6 +93,7 @@ private slots:
     void hardwareTypeWithoutBlockFormat();
     void fileReadFailure();
     void lastReplyTailDropped();
+    void emptyFileCompletesAtTheHandshake();
     void portLostWhileWaitingForTheLoader();
     void closingTheWindowAsksFirst();
 
@@ -247,6 +248,20 @@ void FirmwareTransferTest::lastReplyTailDropped() {
     QTest::qWait(200);
     QCOMPARE(win_->w().monitorMemo->document()->blockCount(), 1);
     QVERIFY(win_->w().monitorMemo->toPlainText().isEmpty());
+}
+
+// Nothing to send: the upgrade completes at the handshake, and the status says so (not that an
+// upgrade is running).
+void FirmwareTransferTest::emptyFileCompletesAtTheHandshake() {
+    win_->peer.answer(kHostHandshake, loaderReply('S', 1, 98));
+    auto empty = std::make_unique<QBuffer>();
+    empty->open(QIODevice::ReadOnly);
+    form().disableAllButtons();
+    transfer().start(std::move(empty), 0, 98, dunel::link::UpgradeTarget::Host);
+    checkEnded();
+    QCOMPARE(win_->prompter.messages(), QStringList{FirmwareTransferFeature::kSuccessMessage});
+    QCOMPARE(form().status(), QString(FirmwareTransferFeature::kSuccessStatus));
+    QCOMPARE(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}), std::size_t(0));
 }
 
 void FirmwareTransferTest::portLostWhileWaitingForTheLoader() {
