@@ -16,12 +16,12 @@
 #include "shell_harness.h"
 
 using namespace shell_test;
-namespace link = dunel::link;
+namespace dlink = dunel::link;
 
 namespace {
 
-const Bytes kSiRequest = link::buildReceiverFrame('S', 'I');
-const Bytes kShRequest = link::buildReceiverFrame('S', 'H');
+const Bytes kSiRequest = dlink::buildReceiverFrame('S', 'I');
+const Bytes kShRequest = dlink::buildReceiverFrame('S', 'H');
 
 QByteArray hex(const Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex(' ');
@@ -65,8 +65,8 @@ private:
 
 void DiagnosticsTest::init() {
     win_ = std::make_unique<PeerWindow>();
-    win_->peer.answer(kSiRequest, link::buildReceiverFrame('S', 'I', Bytes(30, 0)));
-    win_->peer.answer(kShRequest, link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    win_->peer.answer(kSiRequest, dlink::buildReceiverFrame('S', 'I', Bytes(30, 0)));
+    win_->peer.answer(kShRequest, dlink::buildReceiverFrame('S', 'H', Bytes(16, 0)));
     win_->create();
 }
 
@@ -209,7 +209,7 @@ void DiagnosticsTest::textShowsBeforeThePageWasOpened() {
     QVERIFY(!win_->form->monitorEnabled);
     win_->peer.send(bytesOf("+CSQ: 5,99\r\n"));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    win_->peer.send(link::buildReceiverFrame('G', 'V'));  // marker: its status shows it arrived
+    win_->peer.send(dlink::buildReceiverFrame('G', 'V'));  // marker: its status shows it arrived
     QTRY_COMPARE_WITH_TIMEOUT(win_->form->status(), QString("参数设置成功！"), 10000);
     QCOMPARE(w().monitorMemo->toPlainText(), QString("+CSQ: 21,99"));
 }

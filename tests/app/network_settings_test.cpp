@@ -18,14 +18,14 @@
 
 using namespace shell_test;
 using dunel::app::NetworkSettingsFeature;
-namespace link = dunel::link;
+namespace dlink = dunel::link;
 
 namespace {
 
-const Bytes kSiRequest = link::buildReceiverFrame('S', 'I');
-const Bytes kShRequest = link::buildReceiverFrame('S', 'H');
+const Bytes kSiRequest = dlink::buildReceiverFrame('S', 'I');
+const Bytes kShRequest = dlink::buildReceiverFrame('S', 'H');
 const Bytes kReadRequest =
-    bytesOf(std::string_view("unlogall com1\r\n", 15)) + link::buildNetworkReadRequest();
+    bytesOf(std::string_view("unlogall com1\r\n", 15)) + dlink::buildNetworkReadRequest();
 
 using Fields = QList<QPair<QString, QString>>;  // object name, text ("1"/"0" for a check box)
 using ByteChecks = QMap<int, QByteArray>;       // frame offset -> bytes there
@@ -81,7 +81,7 @@ QByteArray record(int length, const QByteArray& credentials = "MTIzOjU4Nw==") {
 }
 
 Bytes gcFrame(const QByteArray& payload) {
-    return link::buildReceiverFrame('G', 'C', toBytes(payload));
+    return dlink::buildReceiverFrame('G', 'C', toBytes(payload));
 }
 
 }  // namespace
@@ -117,12 +117,13 @@ private:
     void sendThenAck(const Bytes& packet);
 
     std::unique_ptr<PeerWindow> win_;
+    QString statusAfterWrite_;
 };
 
 void NetworkSettingsTest::init() {
     win_ = std::make_unique<PeerWindow>();
-    win_->peer.answer(kSiRequest, link::buildReceiverFrame('S', 'I', Bytes(30, 0)));
-    win_->peer.answer(kShRequest, link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    win_->peer.answer(kSiRequest, dlink::buildReceiverFrame('S', 'I', Bytes(30, 0)));
+    win_->peer.answer(kShRequest, dlink::buildReceiverFrame('S', 'H', Bytes(16, 0)));
     win_->create();
 }
 
@@ -139,8 +140,11 @@ void NetworkSettingsTest::open() {
 
 QByteArray NetworkSettingsTest::writeWithMarker() {
     w().setGprsButton->click();
+    statusAfterWrite_ = win_->form->status();
     w().readGprsButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(qbytes(win_->peer.received()).endsWith(qbytes(kReadRequest)), 10000);
+    if (!QTest::qWaitFor(
+            [this] { return qbytes(win_->peer.received()).endsWith(qbytes(kReadRequest)); }, 10000))
+        return "the read request never came";
     const QByteArray all = qbytes(win_->peer.received());
     return all.left(all.size() - qsizetype(kReadRequest.size()));
 }
@@ -217,13 +221,13 @@ void NetworkSettingsTest::writeFrame_data() {
         << Fields{{"Edit10", " 中国移动 "},
                   {"Edit11", "\t测量 "},
                   {"Edit12", " x"},
-                  {"Edit13", QString(16, QChar(0x4E2D))},
+                  {"Edit13", "a" + QString(15, QChar(0x4E2D))},
                   {"Edit20", QString(41, 'd')}}
         << 169
         << ByteChecks{{35, field(QByteArray::fromHex("d6d0b9fad2c6b6af"), 30)},
                       {65, field(QByteArray::fromHex("b2e2c1bf3a78").toBase64(), 30)},
-                      // 15 whole characters: the 16th would not fit in 30 bytes.
-                      {95, QByteArray::fromHex(QByteArray("d6d0").repeated(15))},
+                      // 29 bytes: the 15th character would not fit whole in 30.
+                      {95, "a" + QByteArray::fromHex(QByteArray("d6d0").repeated(14)) + '\0'},
                       {125, QByteArray::fromHex("00") + QByteArray(40, 'd')}}
         << QStringList{};
     QTest::newRow("phone of 20 digits: checked as typed, first 16 sent")
@@ -245,10 +249,10 @@ void NetworkSettingsTest::writeFrame() {
     QCOMPARE(frame.size(), size);
     const int length = size - 9;
     QCOMPARE(int(quint8(frame[4])) | (int(quint8(frame[5])) << 8), length);
-    QCOMPARE(quint8(frame[size - 3]), link::receiverFrameChecksum(toBytes(frame.left(size - 3))));
+    QCOMPARE(quint8(frame[size - 3]), dlink::receiverFrameChecksum(toBytes(frame.left(size - 3))));
     for (auto it = bytes.begin(); it != bytes.end(); ++it)
         QCOMPARE(frame.mid(it.key(), it.value().size()).toHex(' '), it.value().toHex(' '));
-    QCOMPARE(win_->form->status(), QString("正在设置参数....."));
+    QCOMPARE(statusAfterWrite_, QString("正在设置参数....."));
 }
 
 void NetworkSettingsTest::writeStops_data() {
@@ -317,7 +321,7 @@ void NetworkSettingsTest::readBack_data() {
         << Fields{{"Edit5", "5"}, {"Edit6", "9"}}
         << Fields{{"ComboBox2", "QVX"},
                   {"ComboBox3", "GPRS"},
-                  {"Edit5", "0001001"},
+                  {"Edit5", "0020001"},
                   {"Edit6", "001"}}
         << QStringList{};
     QTest::newRow("short record leaves the domain fields")
@@ -417,7 +421,7 @@ void NetworkSettingsTest::inputChecks_data() {
         << "一二三四五六七八九" << QStringList{"电话号码超过长度！", notDigits};
     QTest::newRow("a Chinese character in the small group counts two")
         << "Edit6"
-        << "1二" << QStringList{"小组号超过长度！", notDigits};
+        << "12二" << QStringList{"小组号超过长度！", notDigits};
 }
 
 void NetworkSettingsTest::inputChecks() {

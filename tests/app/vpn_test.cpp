@@ -3,6 +3,7 @@
 #include "app/vpn.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -14,12 +15,12 @@
 #include "shell_harness.h"
 
 using namespace shell_test;
-namespace link = dunel::link;
+namespace dlink = dunel::link;
 
 namespace {
 
-const Bytes kSiRequest = link::buildReceiverFrame('S', 'I');
-const Bytes kShRequest = link::buildReceiverFrame('S', 'H');
+const Bytes kSiRequest = dlink::buildReceiverFrame('S', 'I');
+const Bytes kShRequest = dlink::buildReceiverFrame('S', 'H');
 
 QByteArray qbytes(const Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
@@ -31,7 +32,7 @@ QByteArray field(const QByteArray& text, int size) {
     return text.left(size) + QByteArray(std::max(0, size - int(text.size())), '\0');
 }
 Bytes gvFrame(const QByteArray& payload) {
-    return link::buildReceiverFrame('G', 'V', toBytes(payload));
+    return dlink::buildReceiverFrame('G', 'V', toBytes(payload));
 }
 
 }  // namespace
@@ -68,8 +69,8 @@ private:
 
 void VpnTest::init() {
     win_ = std::make_unique<PeerWindow>();
-    win_->peer.answer(kSiRequest, link::buildReceiverFrame('S', 'I', Bytes(30, 0)));
-    win_->peer.answer(kShRequest, link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    win_->peer.answer(kSiRequest, dlink::buildReceiverFrame('S', 'I', Bytes(30, 0)));
+    win_->peer.answer(kShRequest, dlink::buildReceiverFrame('S', 'H', Bytes(16, 0)));
     win_->create();
 }
 
@@ -90,6 +91,10 @@ void VpnTest::writeFrame_data() {
         << QString(70, 'u') << QString(20, 'p') << QByteArray(64, 'u') + QByteArray(16, 'p');
     QTest::newRow("GBK") << "测量"
                          << "密" << field("\xb2\xe2\xc1\xbf", 64) + field("\xc3\xdc", 16);
+    QTest::newRow("GBK cut at whole characters")
+        << "u" + QString(32, QChar(0x5BC6)) << "p" + QString(8, QChar(0x5BC6))
+        << "u" + QByteArray("\xc3\xdc").repeated(31) + '\0' +
+               field("p" + QByteArray("\xc3\xdc").repeated(7), 16);
 }
 
 void VpnTest::writeFrame() {
@@ -117,7 +122,7 @@ void VpnTest::portClosed() {
     open();
     w().readVpnButton->click();
     QCOMPARE(win_->form->status(), QString("读取VPN参数......"));
-    QTRY_COMPARE_WITH_TIMEOUT(win_->peer.received(), link::buildVpnReadRequest(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(win_->peer.received(), dlink::buildVpnReadRequest(), 10000);
 }
 
 void VpnTest::readBack_data() {
