@@ -1,16 +1,22 @@
 #include "app/shell_features.h"
 
 #include "app/connection.h"
+#include "app/diagnostics.h"
 #include "app/identification.h"
 #include "app/main_window.h"
+#include "app/network_settings.h"
 #include "app/receive_handler.h"
+#include "app/vpn.h"
 
 namespace dunel::app {
 
 void installShellFeatures(TForm1& form) {
     auto& connection = form.addFeature<ConnectionFeature>();
     form.addFeature<IdentificationFeature>(connection);
-    form.addFeature<ReceiveHandler>(connection.device());
+    auto& receiver = form.addFeature<ReceiveHandler>(connection.device());
+    auto& network = form.addFeature<NetworkSettingsFeature>(connection, receiver);
+    form.addFeature<VpnFeature>(connection, receiver, network);
+    form.addFeature<DiagnosticsFeature>(connection);
 }
 
 }  // namespace dunel::app
