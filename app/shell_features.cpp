@@ -2,6 +2,8 @@
 
 #include "app/connection.h"
 #include "app/diagnostics.h"
+#include "app/firmware_file.h"
+#include "app/firmware_transfer.h"
 #include "app/identification.h"
 #include "app/main_window.h"
 #include "app/network_settings.h"
@@ -14,6 +16,8 @@ void installShellFeatures(TForm1& form) {
     auto& connection = form.addFeature<ConnectionFeature>();
     form.addFeature<IdentificationFeature>(connection);
     auto& receiver = form.addFeature<ReceiveHandler>(connection.device());
+    form.addFeature<FirmwareFileFeature>(connection);
+    form.addFeature<FirmwareTransferFeature>(connection);
     auto& network = form.addFeature<NetworkSettingsFeature>(connection, receiver);
     form.addFeature<VpnFeature>(connection, receiver, network);
     form.addFeature<DiagnosticsFeature>(connection);
