@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "comm/Comm32.h"
 #include "comm/CommPackage.h"
+#include "support/failing_alloc.h"
 #include "support/fake_modem.h"
 #include "support/pty_pair.h"
 
@@ -483,6 +485,64 @@ TEST_F(FramerOnPty, PurgeReadDropsQueuedPackets) {
     EXPECT_EQ(pkg.InPackageCount(), 0u);
 }
 
+// A QueueSize or PackageSize that cannot be allocated changes nothing. Whichever of the
+// setter's allocations fails, the framer keeps its sizes, its active state and the packet it
+// holds, and still carries packets of its old size both ways, cutting longer ones to it.
+TEST_F(FramerOnPty, SizeThatCannotBeAllocatedChangesNothing) {
+    pkg.fSetPkgType(cptFrameHeadTail);
+    pkg.fSetActive(true);
+    Bytes big(5000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i % 200);
+    const auto frame = [](const Bytes& payload) {
+        return TCommPackage::EncodeFrame(payload.data(), payload.size(), payload.size(), 0xEB, 0xEE,
+                                         0xEC, true);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        int packageSize, queueSize;  // afterwards, when memory suffices
+    };
+    const Case cases[] = {
+        {"QueueSize", [&] { pkg.fSetQSize(40); }, 4096, 40},
+        {"PackageSize", [&] { pkg.fSetPkgSz(8192); }, 8192, 40},
+    };
+    for (const Case& c : cases) {
+        const int packageSize = pkg.PackageSize(), queueSize = pkg.QueueSize();
+        const auto cut = static_cast<std::ptrdiff_t>(packageSize);
+        for (int index = 0;; ++index) {
+            SCOPED_TRACE(testing::Message() << c.name << ", allocation " << index << " fails");
+            const Bytes small = frame(Bytes{0x5A});
+            pty.write(small.data(), small.size());
+            ASSERT_TRUE(waitPackets(1));
+            bool fired;
+            {
+                commtest::FailingAllocation fail(8000, index);
+                c.set();
+                fired = fail.fired();
+            }
+            if (!fired) break;  // every allocation of the setter has failed once
+            EXPECT_EQ(pkg.PackageSize(), packageSize);
+            EXPECT_EQ(pkg.QueueSize(), queueSize);
+            EXPECT_TRUE(pkg.Active());
+            EXPECT_EQ(drain(pkg), (Packets{{0x5A}}));
+
+            EXPECT_EQ(pkg.WritePackage(big.data(), 5000), packageSize);
+            const Bytes sent = frame(Bytes(big.begin(), big.begin() + cut));
+            EXPECT_EQ(pty.read(sent.size()), sent);
+            const Bytes whole = frame(big);
+            pty.write(whole.data(), whole.size());
+            ASSERT_TRUE(waitPackets(1));
+            EXPECT_EQ(drain(pkg), (Packets{Bytes(big.begin(), big.begin() + cut)}));
+        }
+        EXPECT_EQ(pkg.PackageSize(), c.packageSize) << c.name;
+        EXPECT_EQ(pkg.QueueSize(), c.queueSize) << c.name;
+    }
+    // The new size is in force.
+    EXPECT_EQ(pkg.WritePackage(big.data(), 5000), 5000);
+    EXPECT_EQ(pty.read(frame(big).size()), frame(big));
+}
+
 // PurgeWrite drops the rest of the packet being sent too: what follows on the line is never
 // the start of one packet glued to the end of it. The peer holds the output back with XOFF.
 TEST(FramerPurge, PurgeWriteDropsThePacketBeingSent) {
@@ -517,7 +577,7 @@ TEST(FramerPurge, PurgeWriteDropsThePacketBeingSent) {
         [&] {
             const Bytes got = pty.readFor(20);
             line.insert(line.end(), got.begin(), got.end());
-            return line.size() >= 5 && Bytes(line.end() - 4, line.end()) == next;
+            return line.size() >= 4 && Bytes(line.end() - 4, line.end()) == next;
         },
         10000));
     std::erase(line, probe);
