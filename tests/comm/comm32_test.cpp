@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -486,6 +487,91 @@ TEST_F(Comm32Test, PurgeWriteDropsQueuedBytes) {
     EXPECT_EQ(peerRead(2), bytes("ok"));
 }
 
+// Purging while the writer drains the output queue. Every round fills the queue and purges it
+// while the writer is at work. The purge must leave the queue empty (a writer that stores its
+// read index after the purge brings purged bytes back, and the next Write finds less room),
+// and the line carries, round after round, only a start of each round's bytes, then the last
+// write whole. Each round's bytes begin with a 0xFF mark and the round number and go on with a
+// round-specific count that never holds 0xFF, so the peer can cut the line into rounds.
+TEST_F(Comm32Test, PurgeWriteWhileTheWriterDrains) {
+    constexpr int kRounds = 5000;
+    const auto roundBytes = [](int round, std::size_t length) {
+        std::vector<std::uint8_t> v(length);
+        v[0] = 0xFF;
+        v[1] = static_cast<std::uint8_t>(round / (255 * 255));
+        v[2] = static_cast<std::uint8_t>(round / 255 % 255);
+        v[3] = static_cast<std::uint8_t>(round % 255);
+        for (std::size_t i = 4; i < length; ++i)
+            v[i] = static_cast<std::uint8_t>((static_cast<std::size_t>(round) * 7 + i) % 255);
+        return v;
+    };
+    comm.Open();
+    const int capacity = comm.OutQueue()->fGetBufSize() - 1;
+
+    std::atomic<bool> writing{true};
+    std::vector<std::uint8_t> line;
+    std::thread peer([&] {
+        for (int idle = 0; writing.load() || idle < 20;) {
+            const std::vector<std::uint8_t> got = pty.readFor(10);
+            line.insert(line.end(), got.begin(), got.end());
+            idle = got.empty() ? idle + 1 : 0;
+        }
+    });
+
+    int cutWrites = 0, leftAfterPurge = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::vector<std::uint8_t> data =
+            roundBytes(round, static_cast<std::size_t>(capacity));
+        if (comm.Write(data.data(), capacity) != capacity) ++cutWrites;
+        // Purge while the writer is at work: once it has taken a chunk, after a varying
+        // number of microseconds, so that the purge meets every step of its loop.
+        const auto taken = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (comm.OutQueue()->Count() == capacity && std::chrono::steady_clock::now() < taken) {
+        }
+        const auto purgeAt =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(round % 40);
+        while (std::chrono::steady_clock::now() < purgeAt) {
+        }
+        comm.PurgeWrite(false);
+        if (!comm.OutQueue()->Empty()) ++leftAfterPurge;
+    }
+    const std::vector<std::uint8_t> last = roundBytes(kRounds, 1000);
+    EXPECT_EQ(comm.Write(last.data(), 1000), 1000);
+    ASSERT_TRUE(eventually([&] { return comm.OutQueue()->Empty(); }));
+    writing.store(false);
+    peer.join();
+    EXPECT_EQ(cutWrites, 0);
+    EXPECT_EQ(leftAfterPurge, 0);
+
+    // Cut the line at the marks; each piece must be the start of a later round than the one
+    // before it, and the last piece the last write, whole.
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line[0], 0xFF);
+    int previous = -1, badPieces = 0;
+    std::size_t pieceStart = 0, lastPieceLength = 0;
+    for (std::size_t i = 1; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] != 0xFF) continue;
+        const std::size_t length = i - pieceStart;
+        if (length >= 4) {
+            const int round = line[pieceStart + 1] * 255 * 255 + line[pieceStart + 2] * 255 +
+                              line[pieceStart + 3];
+            const std::vector<std::uint8_t> expected =
+                roundBytes(round, round == kRounds ? 1000 : static_cast<std::size_t>(capacity));
+            const bool ok =
+                round > previous && round <= kRounds && length <= expected.size() &&
+                std::equal(line.begin() + static_cast<std::ptrdiff_t>(pieceStart),
+                           line.begin() + static_cast<std::ptrdiff_t>(i), expected.begin());
+            if (!ok) ++badPieces;
+            previous = round;
+        }
+        lastPieceLength = length;
+        pieceStart = i;
+    }
+    EXPECT_EQ(badPieces, 0);
+    EXPECT_EQ(previous, kRounds);
+    EXPECT_EQ(lastPieceLength, 1000u);
+}
+
 // Ring without carrier is reported once, then not again for 16 timer ticks. The test drives
 // the ticks itself; the timer thread's own period is set out of the way.
 TEST_F(Comm32Test, RingIsReportedOncePerRearmPeriod) {
@@ -603,6 +689,32 @@ TEST_F(Comm32Test, HandlerOnTheReaderMayClose) {
     // The reader lets go of the device once its handler has returned.
     comm.fSetOnCommNotify(nullptr);
     EXPECT_TRUE(eventually([&] { return openError() == 0; }));
+}
+
+// Every escape code goes to the device; only the four line codes change the stored DTR and RTS
+// levels. A pseudo-terminal takes XOFF/XON and break, but has no modem lines to switch.
+TEST_F(Comm32Test, EscapeCommFunctionPassesEveryCodeToTheDevice) {
+    comm.Open();
+    const struct {
+        unsigned code;
+        bool done;
+    } cases[] = {
+        {SETXOFF, true},   {SETXON, true},  {SETBREAK, true}, {CLRBREAK, true},
+        {SETRTS, false},   {CLRRTS, false}, {SETDTR, false},  {CLRDTR, false},
+        {RESETDEV, false}, {0, false},      {10, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(comm.EscapeCommFunction(c.code), c.done) << "code " << c.code;
+        EXPECT_TRUE(comm.fGetDTR()) << "code " << c.code;
+        EXPECT_TRUE(comm.fGetRTS()) << "code " << c.code;
+    }
+
+    // XOFF holds the output until XON.
+    ASSERT_TRUE(comm.EscapeCommFunction(SETXOFF));
+    EXPECT_EQ(comm.Write("held", 4), 4);
+    EXPECT_TRUE(pty.readFor(100).empty());
+    ASSERT_TRUE(comm.EscapeCommFunction(SETXON));
+    EXPECT_EQ(peerRead(4), bytes("held"));
 }
 
 TEST(Comm32Error, TextsFollowTheInterfaceLanguage) {
