@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "support/fake_modem.h"
+#include "support/line_view.h"
 #include "support/pty_pair.h"
 
 using namespace KestrinComm32;
@@ -412,6 +416,65 @@ INSTANTIATE_TEST_SUITE_P(
                       FlowCase{6, true, true, true, RTS_CONTROL_HANDSHAKE, 6},
                       FlowCase{9, false, false, false, RTS_CONTROL_ENABLE, 0}));
 
+// Open applies the line settings of the DCB to the device, read back from the pseudo-terminal
+// with TCGETS2. A pseudo-terminal keeps the rate, the kind of parity (PARODD, CMSPAR), the
+// parity check, the stop bits and both kinds of flow control, but always carries 8 data bits
+// without PARENB; the character size and parity enable are checked where the termios is built
+// (serial_port_test.cpp).
+struct LineCase {
+    const char* name;
+    std::uint32_t baud;
+    std::uint8_t parity;
+    bool checkParity;
+    std::uint8_t stopBits;
+    TComm32::TFlowControl flow;
+    bool odd, stick, checked, twoStops, rtsCts, xonXoff;
+};
+
+class Comm32OpenLine : public Comm32Test, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(Comm32OpenLine, ReachesTheDevice) {
+    const LineCase& c = GetParam();
+    comm.fSetFCtrl(c.flow);
+    TCommDCB& dcb = comm.DCB();
+    dcb.BaudRate = c.baud;
+    dcb.Parity = c.parity;
+    dcb.fParity = c.checkParity;
+    dcb.StopBits = c.stopBits;
+    ASSERT_EQ(openError(), 0);
+    commtest::LineView line;
+    ASSERT_TRUE(commtest::readLine(pty.master(), line));
+    EXPECT_EQ(line.outputRate, c.baud);
+    EXPECT_EQ(line.inputRate, c.baud);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.parityOdd, c.odd);
+    EXPECT_EQ(line.parityStick, c.stick);
+    EXPECT_EQ(line.parityChecked, c.checked);
+    EXPECT_EQ(line.twoStopBits, c.twoStops);
+    EXPECT_EQ(line.rtsCts, c.rtsCts);
+    EXPECT_EQ(line.xonXoffOut, c.xonXoff);
+    EXPECT_EQ(line.xonXoffIn, c.xonXoff);
+    EXPECT_TRUE(line.raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Comm32OpenLine,
+    ::testing::Values(LineCase{"Rate9600None", 9600, NOPARITY, false, ONESTOPBIT, TComm32::FC_NONE,
+                               false, false, false, false, false, false},
+                      LineCase{"Rate56000OddTwoStopsRtsCts", 56000, ODDPARITY, true, TWOSTOPBITS,
+                               TComm32::FC_RTSCTS, true, false, true, true, true, false},
+                      LineCase{"Rate19200EvenXonXoff", 19200, EVENPARITY, true, ONESTOPBIT,
+                               TComm32::FC_XONXOFF, false, false, true, false, false, true},
+                      LineCase{"Rate115200MarkOneAndHalfStopsBoth", 115200, MARKPARITY, true,
+                               ONE5STOPBITS, TComm32::FC_RTSCTSXONXOFF, true, true, true, true,
+                               true, true},
+                      LineCase{"Rate256000SpaceUncheckedTransparent", 256000, SPACEPARITY, false,
+                               ONESTOPBIT, TComm32::FC_TRANXONXOFF, false, true, false, false,
+                               false, true},
+                      LineCase{"Rate110EvenUncheckedTwoStops", 110, EVENPARITY, false, TWOSTOPBITS,
+                               TComm32::FC_NONE, false, false, false, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Comm32Test, SettingFlowControlClosesThePort) {
     comm.Open();
     comm.fSetFCtrl(TComm32::FC_XONXOFF);
@@ -715,6 +778,63 @@ TEST_F(Comm32Test, EscapeCommFunctionPassesEveryCodeToTheDevice) {
     EXPECT_TRUE(pty.readFor(100).empty());
     ASSERT_TRUE(comm.EscapeCommFunction(SETXON));
     EXPECT_EQ(peerRead(4), bytes("held"));
+}
+
+// The timer thread's own ticks (the test calls no fmsgCommTimer) report a ring and a change
+// of carrier. The lines are shown to the timer thread only, so that the reader, which polls
+// the same lines, cannot report the carrier first.
+TEST_F(Comm32Test, TimerThreadTicksReportRingAndCarrier) {
+    class TimerOnlyLines : public platform::ModemStatusSource {
+    public:
+        std::atomic<std::uint32_t> status{MS_RING_ON};
+        std::optional<std::uint32_t> read() override {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            return std::string(name) == "comm-timer" ? status.load() : 0u;
+        }
+    };
+    auto lines = std::make_shared<TimerOnlyLines>();
+    comm.fSetModemStatusSource(lines);
+    comm.TimerInterval = 10;
+    comm.RingRearmCount = 2;
+    comm.Open();
+    log.clear();  // Open's own modem-line notification
+    EXPECT_TRUE(eventually([&] { return log.countWith(EV_RING) > 0; }));
+    EXPECT_EQ(log.countWith(EV_RLSD), 0);
+
+    lines->status.store(MS_RING_ON | MS_RLSD_ON);
+    EXPECT_TRUE(eventually([&] { return log.countWith(EV_RLSD) > 0; }));
+    EXPECT_NE(comm.fGetModemStatus() & MS_RLSD_ON, 0u);
+}
+
+// A signal that interrupts the reader's wait (its handler installed without SA_RESTART, so
+// poll fails with EINTR) neither ends the wait nor counts as a lost device.
+TEST_F(Comm32Test, SignalDuringTheReadersWaitIsNoEvent) {
+    struct sigaction action {
+    }, saved{};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &saved), 0);
+    comm.Open();
+    ASSERT_TRUE(eventually([&] { return comm.ReaderThreadId() != 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reader is waiting
+    log.clear();
+    for (int i = 0; i < 20; ++i) {
+        ::syscall(SYS_tgkill, ::getpid(), comm.ReaderThreadId(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(log.all().empty());  // no wake-up was reported
+    EXPECT_FALSE(comm.DeviceGone());
+    EXPECT_TRUE(comm.ReaderAlive());
+    pty.write("after");
+    ASSERT_TRUE(eventually([&] { return comm.InQueue()->Count() == 5; }));
+    char buffer[8];
+    EXPECT_EQ(comm.Read(buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "after");
+    comm.Close();
+    ::sigaction(SIGUSR1, &saved, nullptr);
 }
 
 TEST(Comm32Error, TextsFollowTheInterfaceLanguage) {

@@ -435,6 +435,46 @@ INSTANTIATE_TEST_SUITE_P(Interval50, SilenceFraming,
                                            SilenceCase{"Gaps150msSplit", 150, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A packet closed by silence is announced between one and two intervals after its last byte:
+// arriving bytes wake the framer's timer thread, which then sleeps just until the line has
+// been quiet for the interval. A long interval (200 ms) and a generous margin keep scheduling
+// delays of a busy machine out of it; a timer thread that only looked again after its idle
+// second would announce each of these packets about a second late.
+TEST_F(FramerOnPty, SilencePacketIsAnnouncedWithinTwoIntervals) {
+    constexpr auto interval = 200ms;
+    using Clock = std::chrono::steady_clock;
+    struct Announcements {
+        std::mutex m;
+        std::vector<Clock::time_point> times;
+    };
+    // Shared with the callback, which the framer may still call while the fixture closes.
+    auto announced = std::make_shared<Announcements>();
+    pkg.fSetOnPackage([announced](TCommPackage*, int type) {
+        if (!(type & EV_RXCHAR)) return;
+        std::lock_guard lock(announced->m);
+        announced->times.push_back(Clock::now());
+    });
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetPkgInterval(static_cast<int>(interval.count()));
+    pkg.fSetActive(true);
+    for (std::size_t n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(testing::Message() << "packet " << n);
+        const Bytes piece(8, static_cast<std::uint8_t>(n));
+        const Clock::time_point sent = Clock::now();
+        pty.write(piece.data(), piece.size());
+        Clock::duration delay{};
+        ASSERT_TRUE(commtest::eventually([&] {
+            std::lock_guard lock(announced->m);
+            if (announced->times.size() < n) return false;
+            delay = announced->times[n - 1] - sent;
+            return true;
+        }));
+        EXPECT_GE(delay, interval);
+        EXPECT_LT(delay, 2 * interval + 300ms);
+        EXPECT_EQ(drain(pkg), (Packets{piece}));
+    }
+}
+
 TEST_F(FramerOnPty, BurstBeyondPackageSizeGivesOneCutPacket) {
     pkg.fSetPkgType(cptFrameTimeout);
     pkg.fSetPkgSz(100);
