@@ -421,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
 // parity check, the stop bits and both kinds of flow control, but always carries 8 data bits
 // without PARENB; the character size and parity enable are checked where the termios is built
 // (serial_port_test.cpp).
-struct LineCase {
+namespace {
+struct OpenLineCase {
     const char* name;
     std::uint32_t baud;
     std::uint8_t parity;
@@ -431,10 +432,11 @@ struct LineCase {
     bool odd, stick, checked, twoStops, rtsCts, xonXoff;
 };
 
-class Comm32OpenLine : public Comm32Test, public ::testing::WithParamInterface<LineCase> {};
+class Comm32OpenLine : public Comm32Test, public ::testing::WithParamInterface<OpenLineCase> {};
+}  // namespace
 
 TEST_P(Comm32OpenLine, ReachesTheDevice) {
-    const LineCase& c = GetParam();
+    const OpenLineCase& c = GetParam();
     comm.fSetFCtrl(c.flow);
     TCommDCB& dcb = comm.DCB();
     dcb.BaudRate = c.baud;
@@ -459,20 +461,19 @@ TEST_P(Comm32OpenLine, ReachesTheDevice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Comm32OpenLine,
-    ::testing::Values(LineCase{"Rate9600None", 9600, NOPARITY, false, ONESTOPBIT, TComm32::FC_NONE,
-                               false, false, false, false, false, false},
-                      LineCase{"Rate56000OddTwoStopsRtsCts", 56000, ODDPARITY, true, TWOSTOPBITS,
-                               TComm32::FC_RTSCTS, true, false, true, true, true, false},
-                      LineCase{"Rate19200EvenXonXoff", 19200, EVENPARITY, true, ONESTOPBIT,
-                               TComm32::FC_XONXOFF, false, false, true, false, false, true},
-                      LineCase{"Rate115200MarkOneAndHalfStopsBoth", 115200, MARKPARITY, true,
-                               ONE5STOPBITS, TComm32::FC_RTSCTSXONXOFF, true, true, true, true,
-                               true, true},
-                      LineCase{"Rate256000SpaceUncheckedTransparent", 256000, SPACEPARITY, false,
-                               ONESTOPBIT, TComm32::FC_TRANXONXOFF, false, true, false, false,
-                               false, true},
-                      LineCase{"Rate110EvenUncheckedTwoStops", 110, EVENPARITY, false, TWOSTOPBITS,
-                               TComm32::FC_NONE, false, false, false, true, false, false}),
+    ::testing::Values(
+        OpenLineCase{"Rate9600None", 9600, NOPARITY, false, ONESTOPBIT, TComm32::FC_NONE, false,
+                     false, false, false, false, false},
+        OpenLineCase{"Rate56000OddTwoStopsRtsCts", 56000, ODDPARITY, true, TWOSTOPBITS,
+                     TComm32::FC_RTSCTS, true, false, true, true, true, false},
+        OpenLineCase{"Rate19200EvenXonXoff", 19200, EVENPARITY, true, ONESTOPBIT,
+                     TComm32::FC_XONXOFF, false, false, true, false, false, true},
+        OpenLineCase{"Rate115200MarkOneAndHalfStopsBoth", 115200, MARKPARITY, true, ONE5STOPBITS,
+                     TComm32::FC_RTSCTSXONXOFF, true, true, true, true, true, true},
+        OpenLineCase{"Rate256000SpaceUncheckedTransparent", 256000, SPACEPARITY, false, ONESTOPBIT,
+                     TComm32::FC_TRANXONXOFF, false, true, false, false, false, true},
+        OpenLineCase{"Rate110EvenUncheckedTwoStops", 110, EVENPARITY, false, TWOSTOPBITS,
+                     TComm32::FC_NONE, false, false, false, true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Comm32Test, SettingFlowControlClosesThePort) {

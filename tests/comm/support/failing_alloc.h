@@ -1,8 +1,8 @@
 // Allocations that fail on demand, for checking what code does when memory runs out.
 //
-// The comm test binary replaces the global operator new (and new[]) with one that forwards to
-// malloc; while a FailingAllocation lives, it throws std::bad_alloc for one chosen allocation of
-// the thread that created the scope.
+// The comm test binary replaces the global operator new and new[] (plain and nothrow) with ones
+// that forward to malloc; while a FailingAllocation lives, they throw std::bad_alloc (or return
+// null) for one chosen allocation of the thread that created the scope.
 #pragma once
 
 #include <cstddef>
