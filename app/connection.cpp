@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <array>
+#include <functional>
+#include <utility>
 
 #include "app/clock.h"
 #include "app/identification.h"
@@ -16,7 +19,7 @@
 #include "app/sync_read.h"
 #include "comm/Comm32.h"
 #include "link/board_packet.h"
-#include "link/identification.h"
+#include "link/sync_reply.h"
 
 namespace dunel::app {
 
@@ -27,6 +30,30 @@ namespace {
 constexpr const char* kOpenCaption = "打开串口";
 constexpr const char* kCloseCaption = "关闭串口";
 
+// Runs a function when the watched window receives its close event (before it is hidden).
+class WindowCloseWatcher : public QObject {
+public:
+    explicit WindowCloseWatcher(std::function<void()> onClose) : onClose_(std::move(onClose)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && onClose_) onClose_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onClose_;
+};
+
+// The hourglass for the length of a synchronous wait, restored on every way out.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace
 
 ConnectionFeature::ConnectionFeature(TForm1& form) : form_(form) {
@@ -36,13 +63,26 @@ ConnectionFeature::ConnectionFeature(TForm1& form) : form_(form) {
                      [this] { toggleConnection(); });
     QObject::connect(w.restoreBaudButton, &QPushButton::clicked, &eventContext_,
                      [this] { restoreReceiverBaud(); });
+    // Closing the window closes an open port as "关闭串口" does, while the other features
+    // still exist to hear the notice.
+    closeWatcher_ = std::make_unique<WindowCloseWatcher>([this] {
+        if (form_.widgets().openButton->text() == kCloseCaption) closePort();
+    });
+    form_.installEventFilter(closeWatcher_.get());
     fillPortList();
 }
 
 ConnectionFeature::~ConnectionFeature() {
+    form_.removeEventFilter(closeWatcher_.get());
     // Stop the events first: the handlers reach into the window.
     device_.setOnCommNotify({});
     device_.setOnPackage({});
+    // A port still open (the window destroyed without being closed) is closed by the user
+    // all the same: its unsent output is dropped, and whoever still listens hears it.
+    if (device_.Active() && form_.widgets().openButton->text() == kCloseCaption) {
+        closeDevice();
+        emit events_.portClosed(PortCloseReason::ByUser);
+    }
 }
 
 // Port 1, 19200 8N1, byte queues 8192 each way, driver buffers 1200 each way, 16 packets of
@@ -143,13 +183,21 @@ void ConnectionFeature::openPort() {
 }
 
 void ConnectionFeature::closePort() {
+    closeDevice();
+    form_.setStatus("已关闭串口!");
+    emit events_.portClosed(PortCloseReason::ByUser);
+}
+
+// Bytes still queued for the port are dropped first: they were meant for the receiver on this
+// port and must never go out on the next port opened.
+void ConnectionFeature::closeDevice() {
+    device_.PurgeWrite(true);
     try {
         device_.setActive(false);
     } catch (const kc::EComm32Error&) {
         // Closing always ends in the closed state; there is nothing the user could do.
     }
     showClosed();
-    form_.setStatus("已关闭串口!");
 }
 
 void ConnectionFeature::showClosed() {
@@ -161,16 +209,19 @@ void ConnectionFeature::showClosed() {
 void ConnectionFeature::restoreReceiverBaud() {
     if (!requirePortOpen()) return;
     // Packet delivery goes off before the request is written, so that a quick reply is not
-    // cut into a packet and lost while the switch happens.
-    device_.setUsePackage(false);
+    // cut into a packet and lost while the switch happens; it is back on at every way out.
+    PacketDeliveryOff off(device_);
     write(link::kRestoreBaudRequest);
     form_.setStatus("正在恢复仪器内部串口为默认，请稍候！");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    waitForReply(device_, form_.clock(), link::SyncReply::RestoreBaud);
-    QApplication::restoreOverrideCursor();
-    // A device that has gone is reported once by onCommNotify, not as a restored baud rate.
-    if (!device_.DeviceGone()) form_.prompter().message("已恢复仪器内部串口波特率为默认设置！");
-    device_.setUsePackage(true);
+    SyncResult r;
+    {
+        WaitCursor hourglass;
+        r = waitForReply(device_, form_.clock(), link::SyncReply::RestoreBaud);
+    }
+    // The same message whether the reply came or the time ran out; a lost port is reported
+    // once by onCommNotify, not as a restored baud rate.
+    if (r.outcome != WaitOutcome::PortLost)
+        form_.prompter().message("已恢复仪器内部串口波特率为默认设置！");
 }
 
 // A device that disappears while open (USB adapter pulled, pty peer gone) is closed here and
@@ -180,13 +231,9 @@ void ConnectionFeature::onCommNotify(int) {
     const int portNo = device_.PortNo();
     // What was written after the device went can never reach it; the driver would send it to
     // the next port that is opened.
-    device_.PurgeWrite(true);
-    try {
-        device_.setActive(false);
-    } catch (const kc::EComm32Error&) {
-    }
-    showClosed();
+    closeDevice();
     form_.setStatus(QString("串口COM%1已断开!").arg(portNo));
+    emit events_.portClosed(PortCloseReason::Lost);
     form_.prompter().message(kPortLost);
 }
 

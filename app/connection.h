@@ -1,12 +1,14 @@
 // The serial connection of the main window: the communication device with its fixed settings,
 // the port list at start-up, "打开串口" / "关闭串口", the port guard, "恢复波特率", and the
-// report of a port that disappeared while open.
+// report of a port that disappeared while open, and the notice to the features that the port
+// has closed.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "comm/RkCommDevice.h"
@@ -14,6 +16,23 @@
 class TForm1;
 
 namespace dunel::app {
+
+// Why an open port closed.
+enum class PortCloseReason {
+    ByUser,  // "关闭串口", or the window closing
+    Lost,    // the device went (adapter pulled, pty peer gone)
+};
+
+class ConnectionEvents : public QObject {
+    Q_OBJECT
+signals:
+    // Emitted once each time an open port closes, after the device is inactive and the open
+    // button reads "打开串口" again. ByUser: after the status line "已关闭串口!"; unsent
+    // output was dropped before the device closed. Lost: after the status line
+    // "串口COM<n>已断开!" and before the connection's own message box (kPortLost), which is
+    // the one message of the loss: a feature ending an operation on it shows none of its own.
+    void portClosed(dunel::app::PortCloseReason reason);
+};
 
 class ConnectionFeature {
 public:
@@ -24,6 +43,8 @@ public:
     ConnectionFeature& operator=(const ConnectionFeature&) = delete;
 
     KestrinComm32::TRkCommDevice& device() { return device_; }
+    // The port-closed notice; connect with the feature's own context object.
+    ConnectionEvents& events() { return events_; }
 
     // Fills the port combo box from the port map and sets the status line (start-up).
     void fillPortList();
@@ -46,10 +67,15 @@ private:
     void configureDevice();
     void openPort();
     void closePort();
+    // Drops unsent output, closes the device and shows the closed state (no status line).
+    void closeDevice();
     void showClosed();
     void onCommNotify(int notifyType);
 
     TForm1& form_;
+    ConnectionEvents events_;
+    // Closes the port when the window is closed (an event filter on the window).
+    std::unique_ptr<QObject> closeWatcher_;
     // Declared before the device, so that it outlives it: the device's threads post into it
     // until the device has stopped them. Posted device events die with this feature.
     QObject eventContext_;

@@ -50,36 +50,33 @@ void IdentificationFeature::refreshInstrumentInfo() {
     readProductInfo();
 }
 
+// Packet delivery goes off before the request is written, so that a quick reply cannot be cut
+// into a packet and lost while the switch happens; it is back on at every way out. A lost port
+// is reported once by the connection, not as a time-out.
 void IdentificationFeature::readInstrumentInfo() {
     auto& device = connection_.device();
-    // Packet delivery goes off before the request is written, so that a quick reply cannot
-    // be cut into a packet and lost while the switch happens.
-    device.setUsePackage(false);
-    connection_.write(link::buildReceiverFrame('S', 'I'));
-    const SyncResult r = waitForReply(device, form_.clock(), link::SyncReply::InstrumentInfo);
-    if (r.step != link::WaitStep::Done) {
-        // A device that has gone is reported once by the connection, not as a time-out.
-        if (!device.DeviceGone()) form_.prompter().message(kInstrumentTimeout);
-        device.setUsePackage(true);
-        return;
+    SyncResult r;
+    {
+        PacketDeliveryOff off(device);
+        connection_.write(link::buildReceiverFrame('S', 'I'));
+        r = waitForReply(device, form_.clock(), link::SyncReply::InstrumentInfo);
+        if (r.outcome == WaitOutcome::TimedOut) form_.prompter().message(kInstrumentTimeout);
     }
-    device.setUsePackage(true);
+    if (r.outcome != WaitOutcome::Done) return;
     const link::InstrumentInfo info = link::decodeInstrumentInfo(r.collected);
     apply(link::updateFromInstrumentInfo(info), info.machineNumber);
 }
 
 void IdentificationFeature::readProductInfo() {
     auto& device = connection_.device();
-    device.setUsePackage(false);
-    connection_.write(link::buildReceiverFrame('S', 'H'));
-    const SyncResult r = waitForReply(device, form_.clock(), link::SyncReply::ProductInfo);
-    if (r.step != link::WaitStep::Done) {
-        // A device that has gone is reported once by the connection, not as a time-out.
-        if (!device.DeviceGone()) form_.prompter().message(kProductTimeout);
-        device.setUsePackage(true);
-        return;
+    SyncResult r;
+    {
+        PacketDeliveryOff off(device);
+        connection_.write(link::buildReceiverFrame('S', 'H'));
+        r = waitForReply(device, form_.clock(), link::SyncReply::ProductInfo);
+        if (r.outcome == WaitOutcome::TimedOut) form_.prompter().message(kProductTimeout);
     }
-    device.setUsePackage(true);
+    if (r.outcome != WaitOutcome::Done) return;
     const link::ProductInfo info = link::decodeProductInfo(r.collected);
     apply(link::updateFromProductInfo(info), info.machineNumber);
 }

@@ -12,6 +12,7 @@
 #include "app/main_window_style.h"
 #include "app/qt_prompter.h"
 #include "app/real_clock.h"
+#include "app/shell_features.h"
 #include "comm/dialog/RkCommDeviceSettingsDialog.h"
 
 namespace {
@@ -52,6 +53,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<TForm2> permissionDialog;
     try {
         window = std::make_unique<TForm1>(prompter, clock);
+        dunel::app::installShellFeatures(*window);
         prompter.setWindow(window.get());
         // No parent: the dialog is a window of its own, and its object names (Label1,
         // Button1, ...) stay apart from the main window's.

@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "app/main_window_style.h"
-#include "app/shell_features.h"
 
 TForm1::TForm1(Prompter& prompter, Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -40,7 +39,6 @@ TForm1::TForm1(Prompter& prompter, Clock& clock, QWidget* parent)
                 w_.pauseMonitorButton,  w_.gprsOutputOffButton};
 
     formCreate();
-    dunel::app::installShellFeatures(*this);
 }
 
 TForm1::~TForm1() {

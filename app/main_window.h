@@ -5,11 +5,19 @@
 // --------------------
 // Each feature (connection, identification, static parameters, file directory, firmware file,
 // firmware transfer, radio channels, radio link, network settings, VPN, diagnostics) is one
-// object that the window owns, constructed as Feature(TForm1&, args...):
+// object that the window owns, constructed as Feature(TForm1&, args...). The window's
+// constructor only draws the window and knows no feature: they are all added in one place,
+// dunel::app::installShellFeatures (app/shell_features.cpp), which main() and the test fixtures
+// call right after constructing the window:
 //
-//     auto& conn = window.addFeature<ConnectionFeature>(device);
+//     auto& conn = window.addFeature<ConnectionFeature>();
 //     ConnectionFeature* same = window.feature<ConnectionFeature>();  // nullptr when not added
 //
+// A feature owns a `QObject context_;` used as the context of its Qt connections, so they die
+// with it. It registers the receive routes it owns with the ReceiveHandler
+// (setBranch, one feature per route) and removes them in its destructor (removeBranch). A
+// feature with a long operation (firmware transfer, format wait) ends it cleanly on the
+// connection's port-closed notice (ConnectionFeature::events().portClosed).
 // A feature reaches the controls through widgets(): a struct of named pointers, one per control
 // (openButton, portCombo, statusLabel, modelLabel, fileGrid, ...). Every control also carries the
 // form's object name (`Button1`, `ComboBox1`, `Label31`, `StringGrid1`, `Edit23`, ...);

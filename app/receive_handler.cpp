@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <stdexcept>
 
 #include "app/gbk_text.h"
 #include "app/main_window.h"
@@ -19,7 +20,17 @@ ReceiveHandler::~ReceiveHandler() {
 }
 
 void ReceiveHandler::setBranch(link::PacketRoute route, Branch branch) {
-    branches_[static_cast<std::size_t>(route)] = std::move(branch);
+    const auto index = static_cast<std::size_t>(route);
+    if (route == link::PacketRoute::Drop || index >= branches_.size() || !branch)
+        throw std::invalid_argument("ReceiveHandler::setBranch: no branch can be set here");
+    if (branches_[index])
+        throw std::logic_error("ReceiveHandler::setBranch: the route already has a branch");
+    branches_[index] = std::move(branch);
+}
+
+void ReceiveHandler::removeBranch(link::PacketRoute route) {
+    const auto index = static_cast<std::size_t>(route);
+    if (index < branches_.size()) branches_[index] = nullptr;
 }
 
 void ReceiveHandler::onReceiverPackage() {
@@ -35,7 +46,10 @@ void ReceiveHandler::onReceiverPackage() {
 
     const link::PacketClass k = link::classifyPacket(packet, form_.upgradeInProgress);
     if (k.route == link::PacketRoute::Drop) return;
-    const Branch& branch = branches_[static_cast<std::size_t>(k.route)];
+    const auto index = static_cast<std::size_t>(k.route);
+    if (index >= branches_.size()) return;
+    // A copy: the branch may remove itself (or its feature) while it runs.
+    const Branch branch = branches_[index];
     if (branch) branch(packet, k);
 }
 

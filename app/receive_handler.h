@@ -27,8 +27,13 @@ public:
     ReceiveHandler(TForm1& form, KestrinComm32::TRkCustomCommDevice& device);
     ~ReceiveHandler();
 
-    // Installs the entry point of a route; a route without one drops its packets.
+    // Installs the entry point of a route; a route without one drops its packets. One feature
+    // owns a route: throws std::logic_error when the route already has a branch (and
+    // std::invalid_argument, a logic_error too, for Drop or an empty branch).
     void setBranch(link::PacketRoute route, Branch branch);
+    // Removes the entry point of a route (nothing when it has none); its packets are dropped
+    // from then on. A feature calls it from its destructor for each route it set.
+    void removeBranch(link::PacketRoute route);
 
     // The device's package event handler.
     void onReceiverPackage();
@@ -40,7 +45,7 @@ private:
 
     TForm1& form_;
     KestrinComm32::TRkCustomCommDevice& device_;
-    std::array<Branch, static_cast<std::size_t>(link::PacketRoute::FirmwareLoader) + 1> branches_;
+    std::array<Branch, link::kPacketRouteCount> branches_;
 };
 
 }  // namespace dunel::app

@@ -12,18 +12,28 @@ SyncResult waitForReply(KestrinComm32::TRkCustomCommDevice& device, Clock& clock
                         link::SyncReply kind) {
     link::SyncReplyReader reader(kind, clock.nowMs());
     std::array<std::uint8_t, link::kSyncReadSize> buffer{};
-    link::WaitStep step = link::WaitStep::Continue;
-    while (step == link::WaitStep::Continue) {
-        if (!device.Active() || device.DeviceGone()) {
-            step = link::WaitStep::TimedOut;
-            break;
-        }
+    for (;;) {
+        if (!device.Active() || device.DeviceGone()) return {WaitOutcome::PortLost, {}};
         const int n = device.Read(buffer.data(), static_cast<int>(buffer.size()));
         const auto got = std::span(buffer).first(n > 0 ? static_cast<std::size_t>(n) : 0);
-        step = reader.afterRead(got, clock.nowMs());
-        if (step == link::WaitStep::Continue && got.empty()) clock.idleStep();
+        switch (reader.afterRead(got, clock.nowMs())) {
+            case link::WaitStep::Done:
+                return {WaitOutcome::Done, reader.collected()};
+            case link::WaitStep::TimedOut:
+                return {WaitOutcome::TimedOut, reader.collected()};
+            case link::WaitStep::Continue:
+                break;
+        }
+        if (got.empty()) clock.idleStep();
     }
-    return {step, reader.collected()};
+}
+
+PacketDeliveryOff::PacketDeliveryOff(KestrinComm32::TRkCustomCommDevice& device) : device_(device) {
+    device_.setUsePackage(false);
+}
+
+PacketDeliveryOff::~PacketDeliveryOff() {
+    device_.setUsePackage(true);
 }
 
 }  // namespace dunel::app

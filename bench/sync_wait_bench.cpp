@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/real_clock.h"
+#include "app/shell_features.h"
 #include "comm/platform/port_map.h"
 #include "link/receiver_frame.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         TForm1 form(prompter, clock);
+        dunel::app::installShellFeatures(form);
         form.widgets().openButton->click();  // opens, then both identification waits time out
         if (form.widgets().openButton->text() != QStringLiteral("关闭串口")) {
             std::fprintf(stderr, "sync_wait_bench: the port did not open\n");

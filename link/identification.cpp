@@ -199,48 +199,4 @@ IdentificationUpdate updateFromProductInfo(const ProductInfo& info) {
     return u;
 }
 
-std::array<std::uint8_t, 4> replyPattern(SyncReply kind) {
-    switch (kind) {
-        case SyncReply::InstrumentInfo:
-            return {'$', '$', 'S', 'I'};
-        case SyncReply::ProductInfo:
-            return {'$', '$', 'S', 'H'};
-        case SyncReply::RestoreBaud:
-            break;
-    }
-    return {'$', '$', 'S', 'R'};
-}
-
-SyncReplyReader::SyncReplyReader(SyncReply kind, std::int64_t startMs)
-    : kind_(kind), pattern_(replyPattern(kind)), startMs_(startMs) {}
-
-WaitStep SyncReplyReader::afterRead(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
-    for (std::uint8_t b : bytes) {
-        if (found_) {
-            if (kind_ == SyncReply::RestoreBaud) break;  // the reply has come; stop scanning
-            collected_.push_back(b);
-        } else if (b == pattern_[counter_]) {
-            if (++counter_ == pattern_.size()) found_ = true;
-        } else {
-            counter_ = 0;
-        }
-    }
-    const std::int64_t elapsed = nowMs - startMs_;
-    switch (kind_) {
-        case SyncReply::InstrumentInfo:
-            if (collected_.size() >= kInstrumentFullBytes ||
-                (collected_.size() >= kInstrumentShortBytes &&
-                 elapsed > kInstrumentShortReplyAfterMs))
-                return WaitStep::Done;
-            return elapsed > kIdentificationLimitMs ? WaitStep::TimedOut : WaitStep::Continue;
-        case SyncReply::ProductInfo:
-            if (collected_.size() >= kProductBytes) return WaitStep::Done;
-            return elapsed > kIdentificationLimitMs ? WaitStep::TimedOut : WaitStep::Continue;
-        case SyncReply::RestoreBaud:
-            if (found_) return WaitStep::Done;
-            return elapsed > kRestoreBaudLimitMs ? WaitStep::TimedOut : WaitStep::Continue;
-    }
-    return WaitStep::TimedOut;
-}
-
 }  // namespace dunel::link

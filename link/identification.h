@@ -1,6 +1,5 @@
-// Instrument identification and the synchronous replies of the connection: decoding the
-// 'S' 'I' and 'S' 'H' replies, the label texts they produce, and the reply reader that the
-// synchronous waits run after each raw read. Pure logic: times are passed in, no I/O.
+// Instrument identification: decoding the 'S' 'I' and 'S' 'H' replies (the bytes a
+// synchronous wait of link/sync_reply.h collected) and the label texts they produce.
 //
 // Label texts are UTF-8. A label value of nullopt means "leave the label as it is".
 #pragma once
@@ -92,54 +91,5 @@ struct IdentificationUpdate {
 IdentificationUpdate updateFromInstrumentInfo(const InstrumentInfo& info);
 // The label changes an 'S' 'H' reply makes.
 IdentificationUpdate updateFromProductInfo(const ProductInfo& info);
-
-// ---- Synchronous reply reader ---------------------------------------------------------------
-
-enum class SyncReply {
-    InstrumentInfo,  // pattern "$$SI"; 35 bytes, or 22 after 1000 ms; 3000 ms limit
-    ProductInfo,     // pattern "$$SH"; 20 bytes; 3000 ms limit
-    RestoreBaud,     // pattern "$$SR"; found; 15000 ms limit
-};
-
-inline constexpr std::int64_t kIdentificationLimitMs = 3000;
-inline constexpr std::int64_t kInstrumentShortReplyAfterMs = 1000;
-inline constexpr std::size_t kInstrumentFullBytes = 35;
-inline constexpr std::size_t kInstrumentShortBytes = 22;
-inline constexpr std::size_t kProductBytes = 20;
-inline constexpr std::int64_t kRestoreBaudLimitMs = 15000;
-inline constexpr std::size_t kSyncReadSize = 300;  // each raw Read asks for up to 300 bytes
-
-enum class WaitStep { Continue, Done, TimedOut };
-
-// The four pattern bytes of a reply.
-std::array<std::uint8_t, 4> replyPattern(SyncReply kind);
-
-// One synchronous wait. Construct it with the start time noted after the request was
-// written; after every raw read call afterRead with the bytes read (possibly none) and the
-// current time, and stop when it returns Done or TimedOut.
-//
-// Matching: a byte equal to the pattern byte at the counter advances the counter; any other
-// byte resets it to 0 without being re-tested against the first pattern byte ("$$$SI" does
-// not match). The counter survives across reads. For 'S' 'I' and 'S' 'H' the bytes after the
-// byte that completes the pattern are collected (that byte itself is not); "$$SR" ends the
-// wait at once.
-class SyncReplyReader {
-public:
-    SyncReplyReader(SyncReply kind, std::int64_t startMs);
-
-    WaitStep afterRead(std::span<const std::uint8_t> bytes, std::int64_t nowMs);
-
-    SyncReply kind() const { return kind_; }
-    bool found() const { return found_; }
-    const std::vector<std::uint8_t>& collected() const { return collected_; }
-
-private:
-    SyncReply kind_;
-    std::array<std::uint8_t, 4> pattern_;
-    std::int64_t startMs_;
-    std::size_t counter_ = 0;
-    bool found_ = false;
-    std::vector<std::uint8_t> collected_;
-};
 
 }  // namespace dunel::link

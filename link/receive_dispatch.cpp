@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "bytes.h"
+#include "command_table.h"
 #include "receiver_frame.h"
 
 namespace dunel::link {
@@ -18,31 +19,27 @@ bool isFrame(Bytes p, char first, char second) {
            p[2] == static_cast<std::uint8_t>(first) && p[3] == static_cast<std::uint8_t>(second);
 }
 
-bool isRadioReply(Bytes p) {
-    if (p.size() < 4 || p[0] != kRadioHead || p[1] == 0 || p[2] != kRadioReplyMark) return false;
-    switch (p[3]) {
-        case 0x62:
-        case 0x64:
-        case 0x71:
-        case 0x73:
-            return true;
-        default:
-            return false;
-    }
-}
-
-struct FrameRow {
-    char first;
-    char second;
+struct RadioRow {
+    std::uint8_t command;
     PacketRoute route;
 };
 
-// Normal mode, tested in this order (the rows exclude each other).
-constexpr FrameRow kFrameRows[] = {
-    {'F', 'D', PacketRoute::DeleteReply},  {'F', 'J', PacketRoute::StaticInterval},
-    {'F', 'K', PacketRoute::StaticPrefix}, {'F', 'M', PacketRoute::Directory},
-    {'G', 'V', PacketRoute::Vpn},          {'G', 'C', PacketRoute::Network},
+// Radio module replies by their fourth byte.
+constexpr RadioRow kRadioRows[] = {
+    {0x62, PacketRoute::RadioChannels},
+    {0x64, PacketRoute::RadioChannels},
+    {0x71, PacketRoute::RadioLink},
+    {0x73, PacketRoute::RadioLink},
 };
+
+// The route of a "$$" frame by the command table: the entries of the given reply mode.
+PacketRoute frameRoute(Bytes p, ReplyMode mode) {
+    for (const CommandEntry& e : commandTable()) {
+        if (e.mode == mode && e.route != PacketRoute::Drop && isFrame(p, e.first, e.second))
+            return e.route;
+    }
+    return PacketRoute::Drop;
+}
 
 }  // namespace
 
@@ -56,19 +53,20 @@ PacketClass classifyPacket(std::span<const std::uint8_t> packet, bool upgradeInP
         result.lengthField = le16(packet, 4);
 
     if (upgradeInProgress) {
-        if (isFrame(packet, 'V', 'S') || isFrame(packet, 'V', 'X'))
-            result.route = PacketRoute::FirmwareLoader;
+        result.route = frameRoute(packet, ReplyMode::Upgrade);
         return result;
     }
-    for (const FrameRow& row : kFrameRows) {
-        if (isFrame(packet, row.first, row.second)) {
-            result.route = row.route;
-            return result;
+    result.route = frameRoute(packet, ReplyMode::Handler);
+    if (result.route != PacketRoute::Drop) return result;
+    if (packet.size() >= 4 && packet[0] == kRadioHead && packet[1] != 0 &&
+        packet[2] == kRadioReplyMark) {
+        for (const RadioRow& row : kRadioRows) {
+            if (packet[3] == row.command) {
+                result.route = row.route;
+                result.radioCommand = row.command;
+                break;
+            }
         }
-    }
-    if (isRadioReply(packet)) {
-        result.route = PacketRoute::Radio;
-        result.radioCommand = packet[3];
     }
     return result;
 }

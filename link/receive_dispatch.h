@@ -17,7 +17,8 @@ namespace dunel::link {
 // The receive handler reads at most this many bytes of one packet; the rest is lost.
 inline constexpr std::size_t kReceiveBufferSize = 300;
 
-// The feature a received packet goes to.
+// The feature a received packet goes to. The "$$" rows come from the command table
+// (link/command_table.h): each entry whose reply arrives as a packet names its route.
 enum class PacketRoute {
     Drop,            // matches no row (or, while upgrading, is not a loader reply)
     DeleteReply,     // "$$" 'F' 'D', any length: delete finished (file directory)
@@ -26,10 +27,14 @@ enum class PacketRoute {
     Directory,       // "$$" 'F' 'M', length 0, 1 to 255, 256 or more (file directory)
     Vpn,             // "$$" 'G' 'V', length 80 or 0 (VPN settings)
     Network,         // "$$" 'G' 'C', length 119, 160 or 0 (network settings)
-    Radio,  // 0x96, a nonzero byte, 0x80, then 0x62, 0x64, 0x71 or 0x73 (radio channels, radio
-            // link)
+    RadioChannels,   // 0x96, a nonzero byte, 0x80, then 'b' (0x62) or 'd' (0x64)
+    RadioLink,       // 0x96, a nonzero byte, 0x80, then 'q' (0x71) or 's' (0x73)
     FirmwareLoader,  // only while upgrading: "$$" 'V' then 'S' or 'X' (firmware transfer)
 };
+
+// The number of routes, Drop included: the size of a table indexed by route.
+inline constexpr std::size_t kPacketRouteCount =
+    static_cast<std::size_t>(PacketRoute::FirmwareLoader) + 1;
 
 struct PacketClass {
     PacketRoute route = PacketRoute::Drop;

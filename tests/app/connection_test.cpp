@@ -20,6 +20,7 @@
 using namespace shell_test;
 using dunel::app::ConnectionFeature;
 using dunel::app::IdentificationFeature;
+using dunel::app::PortCloseReason;
 
 namespace {
 
@@ -65,6 +66,25 @@ pid_t holdPort(const std::string& device) {
     return pid;
 }
 
+// What a port-closed notice saw when it came.
+struct CloseNotice {
+    PortCloseReason reason;
+    bool deviceActive;
+    QString button;
+    QString status;
+    QStringList messages;
+};
+
+// Records every port-closed notice of the window's connection.
+void recordNotices(PeerWindow& win, QList<CloseNotice>& notices, QObject& context) {
+    auto& conn = win.feature<ConnectionFeature>();
+    QObject::connect(&conn.events(), &dunel::app::ConnectionEvents::portClosed, &context,
+                     [&win, &conn, &notices](PortCloseReason why) {
+                         notices.append({why, conn.device().Active(), win.w().openButton->text(),
+                                         win.form->status(), win.prompter.messages()});
+                     });
+}
+
 }  // namespace
 
 class ConnectionTest : public QObject {
@@ -85,6 +105,9 @@ private slots:
     void nothingLeftQueuedForTheNextPort_data();
     void nothingLeftQueuedForTheNextPort();
     void windowClosedWhileDataFlows();
+    void portClosedByUser();
+    void portClosedWhenLost();
+    void unsentOutputDroppedOnUserClose();
 
 private:
     using Window = PeerWindow;
@@ -375,6 +398,114 @@ void ConnectionTest::windowClosedWhileDataFlows() {
         sending = false;
         talker.join();
     }
+}
+
+// "关闭串口" and closing the window each close the port as the user's act: one notice each, after
+// the device is inactive and the button reads "打开串口" again; a closed port sends none.
+void ConnectionTest::portClosedByUser() {
+    Window win;
+    answerIdentity(win.peer);
+    win.create();
+    QObject context;
+    QList<CloseNotice> notices;
+    recordNotices(win, notices, context);
+
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    QVERIFY(notices.isEmpty());
+    win.w().openButton->click();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0].reason, PortCloseReason::ByUser);
+    QVERIFY(!notices[0].deviceActive);
+    QCOMPARE(notices[0].button, QString("打开串口"));
+    QCOMPARE(notices[0].status, QString("已关闭串口!"));
+
+    win.form->close();  // the port is closed already: nothing to tell
+    QCOMPARE(notices.size(), 1);
+
+    win.form->show();
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    win.form->close();
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(notices[1].reason, PortCloseReason::ByUser);
+    QVERIFY(!notices[1].deviceActive);
+    QCOMPARE(notices[1].button, QString("打开串口"));
+    QVERIFY(!win.feature<ConnectionFeature>().device().Active());
+    win.form.reset();
+    QCOMPARE(notices.size(), 2);
+    QVERIFY(win.prompter.messages().isEmpty());
+}
+
+// A lost device: one notice, after the status line names the lost port and before the
+// connection's single message box.
+void ConnectionTest::portClosedWhenLost() {
+    Window win;
+    answerIdentity(win.peer);
+    win.create();
+    QObject context;
+    QList<CloseNotice> notices;
+    recordNotices(win, notices, context);
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+
+    win.peer.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 10000);
+    QTest::qWait(100);  // any further device events are handled here
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0].reason, PortCloseReason::Lost);
+    QVERIFY(!notices[0].deviceActive);
+    QCOMPARE(notices[0].button, QString("打开串口"));
+    QCOMPARE(notices[0].status, QString("串口COM7已断开!"));
+    QVERIFY(notices[0].messages.isEmpty());
+    QCOMPARE(win.form->status(), QString("串口COM7已断开!"));
+    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+    win.form.reset();
+    QCOMPARE(notices.size(), 1);
+}
+
+// Bytes still queued while the receiver holds the line (XOFF) are dropped when the user closes
+// the port: they never go out on the next port opened.
+void ConnectionTest::unsentOutputDroppedOnUserClose() {
+    Window win;
+    answerIdentity(win.peer);
+    PtyPeer second;
+    QVERIFY(second.ok());
+    answerIdentity(second);
+    win.map.addPort("COM8", second.slaveName());
+    win.create();
+    auto& conn = win.feature<ConnectionFeature>();
+    conn.device().setFlowControl(KestrinComm32::fcXonXoff);
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    QTRY_COMPARE_WITH_TIMEOUT(win.peer.received().size(), std::size_t(69), 10000);
+
+    win.peer.send(Bytes{0x13});  // XOFF
+    const Bytes probe{0xFA};     // written until one is held back: XOFF is in force
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i) {
+        const std::size_t before = win.peer.received().size();
+        conn.write(probe);
+        QTest::qWait(50);
+        held = win.peer.received().size() == before;
+    }
+    QVERIFY(held);
+    const Bytes heldBytes = bytesOf("HELD BACK");
+    conn.write(heldBytes);
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("打开串口"));
+
+    win.prompter.clearRecord();
+    win.w().portCombo->setCurrentIndex(win.w().portCombo->findText("COM8"));
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    const Bytes expected = quietenSequence() + kSiRequest + kShRequest;
+    QTRY_VERIFY_WITH_TIMEOUT(second.received().size() >= expected.size(), 10000);
+    QTest::qWait(200);  // anything queued before would have shown up by now
+    const Bytes got = second.received();
+    QVERIFY(std::search(got.begin(), got.end(), heldBytes.begin(), heldBytes.end()) == got.end());
+    QVERIFY(std::find(got.begin(), got.end(), probe[0]) == got.end());
+    QVERIFY(got == expected);
 }
 
 QTEST_MAIN(ConnectionTest)

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/shell_features.h"
 #include "link/receiver_frame.h"
 #include "shell_harness.h"
 
@@ -39,6 +40,8 @@ private slots:
     void monitor();
     void dispatch_data();
     void dispatch();
+    void oneBranchPerRoute();
+    void removedBranchGetsNothing();
 
 private:
     // Sends a packet, then (after a pause longer than the packet gap) a marker frame that a
@@ -75,6 +78,7 @@ void ReceiveHandlerTest::init() {
     peer_->answer(kSiRequest, dunel::link::buildReceiverFrame('S', 'I', si));
     peer_->answer(kShRequest, dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
     form_ = std::make_unique<TForm1>(*prompter_, *clock_);
+    dunel::app::installShellFeatures(*form_);
     routes_.clear();
     sizes_.clear();
     auto* handler = form_->feature<ReceiveHandler>();
@@ -144,8 +148,10 @@ void ReceiveHandlerTest::dispatch_data() {
         << f('G', 'C', 119) << false << QList<PacketRoute>{PacketRoute::Network};
     QTest::newRow("directory page")
         << f('F', 'M', 64) << false << QList<PacketRoute>{PacketRoute::Directory};
-    QTest::newRow("radio reply") << QByteArray("\x96\x01\x80\x64\x00\x01", 6) << false
-                                 << QList<PacketRoute>{PacketRoute::Radio};
+    QTest::newRow("radio channel reply") << QByteArray("\x96\x01\x80\x64\x00\x01", 6) << false
+                                         << QList<PacketRoute>{PacketRoute::RadioChannels};
+    QTest::newRow("radio link reply") << QByteArray("\x96\x01\x80\x71\x00\x01", 6) << false
+                                      << QList<PacketRoute>{PacketRoute::RadioLink};
     QTest::newRow("radio reply with address 0")
         << QByteArray("\x96\x00\x80\x64\x00\x01", 6) << false << QList<PacketRoute>{};
     QTest::newRow("late identity reply") << f('S', 'I', 30) << false << QList<PacketRoute>{};
@@ -162,6 +168,36 @@ void ReceiveHandlerTest::dispatch() {
     routes << markerRoute(marker);
     QCOMPARE(routes_, routes);
     QCOMPARE(sizes_.first(), routes.size() > 1 ? int(packet.size()) : int(marker.size()));
+}
+
+// A route has one owner: a second branch is refused, the first one stays in place.
+void ReceiveHandlerTest::oneBranchPerRoute() {
+    auto* handler = form_->feature<ReceiveHandler>();
+    bool secondCalled = false;
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                             handler->setBranch(PacketRoute::RadioLink,
+                                                [&](auto, const auto&) { secondCalled = true; }));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                             handler->setBranch(PacketRoute::Drop, [](auto, const auto&) {}));
+    sendThenMarker(Bytes{0x96, 0x01, 0x80, 0x73, 0x00, 0x01}, kFjReply);
+    QCOMPARE(routes_, (QList<PacketRoute>{PacketRoute::RadioLink, PacketRoute::StaticInterval}));
+    QVERIFY(!secondCalled);
+
+    // Once removed, the route takes a new owner.
+    handler->removeBranch(PacketRoute::RadioLink);
+    bool newOwnerCalled = false;
+    handler->setBranch(PacketRoute::RadioLink, [&](auto, const auto&) { newOwnerCalled = true; });
+    routes_.clear();
+    sendThenMarker(Bytes{0x96, 0x01, 0x80, 0x71, 0x00, 0x01}, kFjReply);
+    QVERIFY(newOwnerCalled);
+    QCOMPARE(routes_, QList<PacketRoute>{PacketRoute::StaticInterval});
+}
+
+void ReceiveHandlerTest::removedBranchGetsNothing() {
+    form_->feature<ReceiveHandler>()->removeBranch(PacketRoute::Directory);
+    const Bytes page = dunel::link::buildReceiverFrame('F', 'M', Bytes(32, 0x30));
+    sendThenMarker(page, kFjReply);
+    QCOMPARE(routes_, QList<PacketRoute>{PacketRoute::StaticInterval});
 }
 
 QTEST_MAIN(ReceiveHandlerTest)

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/shell_features.h"
 #include "comm/platform/port_map.h"
 #include "support/manual_clock.h"
 #include "support/scripted_prompter.h"
@@ -207,7 +208,10 @@ struct PeerWindow {
         letDataFlow(clock);
         if (withPeerPort) map.addPort("COM7", peer.slaveName());
     }
-    void create() { form = std::make_unique<TForm1>(prompter, clock); }
+    void create() {
+        form = std::make_unique<TForm1>(prompter, clock);
+        dunel::app::installShellFeatures(*form);
+    }
     const TForm1::Widgets& w() const { return form->widgets(); }
     QStringList labels() const { return identificationLabels(w()); }
     template <class Feature>

@@ -12,6 +12,7 @@
 #include "app/connection.h"
 #include "app/identification.h"
 #include "app/main_window.h"
+#include "app/shell_features.h"
 #include "shell_harness.h"
 
 using namespace shell_test;
@@ -54,6 +55,7 @@ private:
             while (!QFileInfo::exists(port) && t.elapsed() < 10000) QTest::qWait(20);
             if (!QFileInfo::exists(port)) return false;
             form = std::make_unique<TForm1>(prompter, clock);
+            dunel::app::installShellFeatures(*form);
             return form->widgets().portCombo->currentText() == "COM7";
         }
         const TForm1::Widgets& w() const { return form->widgets(); }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "link/command_table.h"
 #include "link/receiver_frame.h"
 
 namespace dunel::link {
@@ -45,10 +46,15 @@ const RouteCase kRouteCases[] = {
      false,
      PacketRoute::Network,
      0x01A0},
-    {"radio_62", {0x96, 0x01, 0x80, 0x62, 0x00}, false, PacketRoute::Radio, std::nullopt, 0x62},
-    {"radio_64", {0x96, 0xFF, 0x80, 0x64}, false, PacketRoute::Radio, std::nullopt, 0x64},
-    {"radio_71", {0x96, 0x05, 0x80, 0x71, 1, 2}, false, PacketRoute::Radio, std::nullopt, 0x71},
-    {"radio_73", {0x96, 0x05, 0x80, 0x73}, false, PacketRoute::Radio, std::nullopt, 0x73},
+    {"radio_62",
+     {0x96, 0x01, 0x80, 0x62, 0x00},
+     false,
+     PacketRoute::RadioChannels,
+     std::nullopt,
+     0x62},
+    {"radio_64", {0x96, 0xFF, 0x80, 0x64}, false, PacketRoute::RadioChannels, std::nullopt, 0x64},
+    {"radio_71", {0x96, 0x05, 0x80, 0x71, 1, 2}, false, PacketRoute::RadioLink, std::nullopt, 0x71},
+    {"radio_73", {0x96, 0x05, 0x80, 0x73}, false, PacketRoute::RadioLink, std::nullopt, 0x73},
     // Dropped in normal mode.
     {"radio_second_byte_zero", {0x96, 0x00, 0x80, 0x62}, false, PacketRoute::Drop},
     {"radio_third_byte_not_80", {0x96, 0x01, 0x81, 0x62}, false, PacketRoute::Drop},
@@ -101,6 +107,38 @@ TEST_P(RouteTest, ClassifiesByFirstBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RouteTest, ::testing::ValuesIn(kRouteCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The dispatcher follows the command table: every entry whose reply arrives as a packet
+// routes a frame with its letters to the entry's route, in its own mode only, and a letter
+// pair the table awaits synchronously or not at all is dropped.
+TEST(RouteTable, FramesFollowTheCommandTable) {
+    for (const CommandEntry& e : commandTable()) {
+        const ByteVector packet = frame(e.first, e.second, 2);
+        const std::string pair{e.first, e.second};
+        const PacketRoute normal = classifyPacket(packet, false).route;
+        const PacketRoute upgrading = classifyPacket(packet, true).route;
+        switch (e.mode) {
+            case ReplyMode::Handler:
+                EXPECT_NE(e.route, PacketRoute::Drop) << pair;
+                EXPECT_EQ(normal, e.route) << pair;
+                EXPECT_EQ(upgrading, PacketRoute::Drop) << pair;
+                break;
+            case ReplyMode::Upgrade:
+                EXPECT_EQ(upgrading, e.route) << pair;
+                EXPECT_EQ(normal, PacketRoute::Drop) << pair;
+                break;
+            case ReplyMode::Synchronous:
+            case ReplyMode::None:
+                EXPECT_EQ(e.route, PacketRoute::Drop) << pair;
+                break;
+        }
+    }
+}
+
+TEST(RouteTable, RouteCountCoversEveryRoute) {
+    EXPECT_EQ(kPacketRouteCount, static_cast<std::size_t>(PacketRoute::FirmwareLoader) + 1);
+    EXPECT_LT(static_cast<std::size_t>(PacketRoute::RadioLink), kPacketRouteCount);
+}
 
 struct MonitorCase {
     const char* name;
