@@ -1,16 +1,20 @@
 #include "app/shell_features.h"
 
 #include "app/connection.h"
+#include "app/file_directory.h"
 #include "app/identification.h"
 #include "app/main_window.h"
 #include "app/receive_handler.h"
+#include "app/static_params.h"
 
 namespace dunel::app {
 
 void installShellFeatures(TForm1& form) {
     auto& connection = form.addFeature<ConnectionFeature>();
     form.addFeature<IdentificationFeature>(connection);
-    form.addFeature<ReceiveHandler>(connection.device());
+    auto& receiver = form.addFeature<ReceiveHandler>(connection.device());
+    form.addFeature<StaticParamsFeature>(connection, receiver);
+    form.addFeature<FileDirectoryFeature>(connection, receiver);
 }
 
 }  // namespace dunel::app
