@@ -44,6 +44,7 @@ private slots:
     void replyClaimingMoreThanItHolds();
     void deleteSelection_data();
     void deleteSelection();
+    void deleteSendsTheReceivedNameBytes();
     void deleteReplyListsAgain();
     void formatWithEcho();
     void formatWithoutEchoThenLateEcho();
@@ -268,6 +269,32 @@ void FileDirectoryTest::deleteSelection() {
                                    'F', 'D', Bytes(payload.begin(), payload.end()))));
         QCOMPARE(sent[4] | (sent[5] << 8), int(payload.size()));
     }
+}
+
+// The name cells show decoded text; the delete request carries the base-name bytes as received,
+// also where they are not GBK and the cell shows a replacement character.
+void FileDirectoryTest::deleteSendsTheReceivedNameBytes() {
+    PeerWindow win;
+    QVERIFY(openWindow(win));
+    const Bytes gbkName = {0xB2, 0xE2, 0xCA, 0xD4, ' ', ' ', ' ', ' '};  // 测试
+    const Bytes badName = {'A', 0xFF, 'B', '1', '2', '3', '4', 0xB2};
+    win.peer.answer(dunel::link::buildListingRequest(0),
+                    listingReply(fileEntry(1) + dirEntry(gbkName, bytesOf("DAT"), 0, 0, 0) +
+                                 dirEntry(badName, bytesOf("DAT"), 0, 0, 0)));
+    win.w().refreshDirButton->click();
+    QVERIFY(settle(win));
+    StringGrid* grid = win.w().fileGrid;
+    QCOMPARE(grid->cell(1, 2), QString("测试    .DAT"));
+    QCOMPARE(grid->cell(1, 3), QString("A\uFFFDB1234\uFFFD.DAT"));
+    grid->selectRows(2, 3);
+    emit grid->gridClicked();
+    win.prompter.answerConfirm(true);
+    win.peer.clearReceived();
+    win.w().deleteSelectedButton->click();
+    QCOMPARE(win.prompter.confirmations(),
+             QStringList{"是否删除以下静态文件？\r\n测试    .DAT\r\nA\uFFFDB1234\uFFFD.DAT\r\n"});
+    QCOMPARE(qbytes(writtenSoFar(win)),
+             qbytes(dunel::link::buildReceiverFrame('F', 'D', gbkName + badName)));
 }
 
 // The 'F' 'D' reply: "删除完毕！" in the status line and a box, then a listing from index 0.
