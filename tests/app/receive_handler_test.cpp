@@ -84,6 +84,7 @@ void ReceiveHandlerTest::init() {
     auto* handler = form_->feature<ReceiveHandler>();
     QVERIFY(handler);
     for (int r = int(PacketRoute::Drop) + 1; r <= int(PacketRoute::FirmwareLoader); ++r) {
+        handler->removeBranch(PacketRoute(r));  // the test takes the route from its feature
         handler->setBranch(PacketRoute(r), [this](auto packet, const auto& k) {
             routes_ << k.route;
             sizes_ << int(packet.size());
