@@ -226,7 +226,8 @@ void ConnectionFeature::restoreReceiverBaud() {
 
 // A device that disappears while open (USB adapter pulled, pty peer gone) is closed here and
 // the user is told, instead of leaving a port that looks open and answers nothing.
-void ConnectionFeature::onCommNotify(int) {
+void ConnectionFeature::onCommNotify(int notifyType) {
+    if ((notifyType & kc::EV_RXCHAR) && device_.Active()) emit events_.bytesArrived();
     if (!device_.DeviceGone() || form_.widgets().openButton->text() != kCloseCaption) return;
     const int portNo = device_.PortNo();
     // What was written after the device went can never reach it; the driver would send it to

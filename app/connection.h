@@ -32,6 +32,10 @@ signals:
     // "串口COM<n>已断开!" and before the connection's own message box (kPortLost), which is
     // the one message of the loss: a feature ending an operation on it shows none of its own.
     void portClosed(dunel::app::PortCloseReason reason);
+    // Emitted on the window's thread each time the driver reports received bytes (packet
+    // delivery on or off). A feature that reads the port's bytes itself while packet delivery
+    // is off reads them on this notice instead of polling.
+    void bytesArrived();
 };
 
 class ConnectionFeature {

@@ -2,6 +2,8 @@
 
 #include "app/connection.h"
 #include "app/file_directory.h"
+#include "app/firmware_file.h"
+#include "app/firmware_transfer.h"
 #include "app/identification.h"
 #include "app/main_window.h"
 #include "app/receive_handler.h"
@@ -15,6 +17,8 @@ void installShellFeatures(TForm1& form) {
     auto& receiver = form.addFeature<ReceiveHandler>(connection.device());
     form.addFeature<StaticParamsFeature>(connection, receiver);
     form.addFeature<FileDirectoryFeature>(connection, receiver);
+    form.addFeature<FirmwareFileFeature>(connection);
+    form.addFeature<FirmwareTransferFeature>(connection);
 }
 
 }  // namespace dunel::app

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the default build (all layers, GUI tests offscreen),
-# then the serial library, link layer and simulator tests under ASan+UBSan and under TSan.
+# then every test again under ASan+UBSan (GUI tests included, offscreen), and the serial
+# library, link layer and simulator tests under TSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -13,9 +14,9 @@ for preset in default asan tsan; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== $preset tests"
-    if [ "$preset" = default ]; then
-        ctest --preset "$preset" -j "$jobs"
-    else
+    if [ "$preset" = tsan ]; then
         ctest --preset "$preset" -j "$jobs" -L 'comm|link|sim'
+    else
+        ctest --preset "$preset" -j "$jobs"
     fi
 done

@@ -12,6 +12,7 @@
 
 #include "app/identification.h"
 #include "app/main_window.h"
+#include "app/receive_handler.h"
 #include "comm/RkCommDevice.h"
 #include "link/board_packet.h"
 #include "link/receiver_frame.h"
@@ -87,6 +88,12 @@ void recordNotices(PeerWindow& win, QList<CloseNotice>& notices, QObject& contex
 
 }  // namespace
 
+// The synchronous waits and their ways out.
+enum class Wait { Instrument, Product, RestoreBaud };
+enum class Outcome { Done, TimedOut, Lost };
+Q_DECLARE_METATYPE(Wait)
+Q_DECLARE_METATYPE(Outcome)
+
 class ConnectionTest : public QObject {
     Q_OBJECT
 private slots:
@@ -108,6 +115,8 @@ private slots:
     void portClosedByUser();
     void portClosedWhenLost();
     void unsentOutputDroppedOnUserClose();
+    void deliveryOnAfterEveryWait_data();
+    void deliveryOnAfterEveryWait();
 
 private:
     using Window = PeerWindow;
@@ -162,15 +171,29 @@ void ConnectionTest::openQuietensBoardThenIdentifies() {
 
     const Bytes expected = quietenSequence() + kSiRequest + kShRequest;
     QCOMPARE(expected.size(), std::size_t(16 + 16 + 19 + 9 + 9));
+    // At each pause, the bytes the receiver has had by then: each write falls between its two
+    // pauses. The count expected at a pause is awaited, then anything written before the pause
+    // beyond it gets a moment to show up.
+    const QList<std::size_t> beforeEachPause{0, 16, 32, 51};
+    QList<std::size_t> receivedAtPauses;
+    win.clock.onPause([&](int) {
+        const std::size_t want = beforeEachPause.value(receivedAtPauses.size(), 0);
+        for (int i = 0; i < 500 && win.peer.received().size() < want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        receivedAtPauses << win.peer.received().size();
+    });
     for (int round = 0; round < 2; ++round) {  // closing and reopening sends it all again
         win.peer.clearReceived();
         win.clock.clearRecord();
+        receivedAtPauses.clear();
         win.w().openButton->click();
         QVERIFY(win.prompter.messages().isEmpty());
         QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
         QVERIFY(!win.w().portCombo->isEnabled());
         QCOMPARE(win.form->status(), QString("已打开串口7"));
         QCOMPARE(win.clock.pauses(), (QList<int>{100, 100, 100, 500}));
+        QCOMPARE(receivedAtPauses, beforeEachPause);
         QTRY_COMPARE_WITH_TIMEOUT(win.peer.received().size(), expected.size(), 10000);
         QVERIFY(win.peer.received() == expected);
         QVERIFY(win.feature<ConnectionFeature>().device().UsePackage());
@@ -285,8 +308,8 @@ void ConnectionTest::lostDeviceClosesPort() {
 }
 
 void ConnectionTest::lostDeviceDuringIdentification() {
-    Window win;  // the peer never answers
     int steps = 0;
+    Window win;  // the peer never answers
     win.clock.onIdle([&] {
         if (++steps == 20) win.peer.hangUp();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -303,6 +326,7 @@ void ConnectionTest::lostDeviceDuringIdentification() {
 
 // The restore wait ends when the device goes; the loss is reported, not a restored baud rate.
 void ConnectionTest::lostDeviceDuringRestoreBaud() {
+    int steps = 0;
     Window win;
     answerIdentity(win.peer);
     win.create();
@@ -310,7 +334,6 @@ void ConnectionTest::lostDeviceDuringRestoreBaud() {
     QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
     QVERIFY(win.prompter.messages().isEmpty());
 
-    int steps = 0;
     win.clock.onIdle([&] {
         if (++steps == 20) win.peer.hangUp();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -338,7 +361,8 @@ void ConnectionTest::nothingLeftQueuedForTheNextPort_data() {
 void ConnectionTest::nothingLeftQueuedForTheNextPort() {
     QFETCH(bool, whileBoxOpen);
     QFETCH(QStringList, messages);
-    Window win;  // COM7 never answers
+    int steps = 0;  // counted by the idle hook for as long as the window lives
+    Window win;     // COM7 never answers
     PtyPeer second;
     QVERIFY(second.ok());
     answerIdentity(second);
@@ -351,7 +375,6 @@ void ConnectionTest::nothingLeftQueuedForTheNextPort() {
             QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
         });
     } else {
-        int steps = 0;
         win.clock.onIdle([&] {
             if (++steps == 20) win.peer.hangUp();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -506,6 +529,109 @@ void ConnectionTest::unsentOutputDroppedOnUserClose() {
     QVERIFY(std::search(got.begin(), got.end(), heldBytes.begin(), heldBytes.end()) == got.end());
     QVERIFY(std::find(got.begin(), got.end(), probe[0]) == got.end());
     QVERIFY(got == expected);
+}
+
+void ConnectionTest::deliveryOnAfterEveryWait_data() {
+    QTest::addColumn<Wait>("wait");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QStringList>("messages");  // during the wait's operation
+    const QString restored = "已恢复仪器内部串口波特率为默认设置！";
+    const struct {
+        const char* name;
+        Wait wait;
+        QStringList messages[3];  // done, timed out, lost
+    } waits[] = {
+        {"S I", Wait::Instrument, {{}, {IdentificationFeature::kInstrumentTimeout}, {}}},
+        {"S H", Wait::Product, {{}, {IdentificationFeature::kProductTimeout}, {}}},
+        {"restore baud", Wait::RestoreBaud, {{restored}, {restored}, {}}},
+    };
+    const struct {
+        const char* name;
+        Outcome outcome;
+    } outcomes[] = {
+        {"done", Outcome::Done}, {"timed out", Outcome::TimedOut}, {"lost", Outcome::Lost}};
+    for (const auto& w : waits) {
+        for (int o = 0; o < 3; ++o) {
+            QTest::addRow("%s, %s", w.name, outcomes[o].name)
+                << w.wait << outcomes[o].outcome << w.messages[o];
+        }
+    }
+}
+
+// Every way out of every synchronous wait switches packet delivery back on: a packet that
+// arrives afterwards reaches its feature, and after a loss the device is ready to deliver
+// when the port opens again.
+void ConnectionTest::deliveryOnAfterEveryWait() {
+    QFETCH(Wait, wait);
+    QFETCH(Outcome, outcome);
+    QFETCH(QStringList, messages);
+    int steps = 0;
+    Window win;  // no identity replies: opening times out twice, quickly in manual time
+    win.clock.setIdleStepMs(50);
+    win.create();
+    win.w().openButton->click();
+    QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
+    win.prompter.clearRecord();
+    win.peer.clearReceived();
+    auto& conn = win.feature<ConnectionFeature>();
+    QVERIFY(conn.device().UsePackage());
+
+    const Bytes restoreRequest(dunel::link::kRestoreBaudRequest.begin(),
+                               dunel::link::kRestoreBaudRequest.end());
+    if (outcome == Outcome::Done) {
+        switch (wait) {
+            case Wait::Instrument:
+                win.peer.answer(kSiRequest,
+                                dunel::link::buildReceiverFrame('S', 'I', Bytes(30, 0)));
+                break;
+            case Wait::Product:
+                win.peer.answer(kShRequest,
+                                dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+                break;
+            case Wait::RestoreBaud:
+                win.peer.answer(restoreRequest, bytesOf("$$SR"));
+                break;
+        }
+    }
+    // A reply gets fine steps (about 3 s of real time) to arrive.
+    win.clock.setIdleStepMs(outcome == Outcome::TimedOut ? 50 : 1);
+    win.clock.onIdle([&] {
+        if (++steps == 5 && outcome == Outcome::Lost) win.peer.hangUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const std::int64_t start = win.clock.nowMs();
+    auto& ident = win.feature<IdentificationFeature>();
+    switch (wait) {
+        case Wait::Instrument:
+            ident.readInstrumentInfo();
+            break;
+        case Wait::Product:
+            ident.readProductInfo();
+            break;
+        case Wait::RestoreBaud:
+            conn.restoreReceiverBaud();
+            break;
+    }
+    const std::int64_t elapsed = win.clock.nowMs() - start;
+    QCOMPARE(win.prompter.messages(), messages);
+    QVERIFY(conn.device().UsePackage());
+    if (outcome == Outcome::TimedOut)
+        QVERIFY2(elapsed > 3000, qPrintable(QString::number(elapsed)));
+    else
+        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+
+    if (outcome == Outcome::Lost) {
+        QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
+        QCOMPARE(win.prompter.messages(), messages + QStringList{ConnectionFeature::kPortLost});
+        QVERIFY(conn.device().UsePackage());
+        return;
+    }
+    QList<int> delivered;
+    win.feature<dunel::app::ReceiveHandler>().setBranch(
+        dunel::link::PacketRoute::StaticInterval,
+        [&](auto packet, const auto&) { delivered << int(packet.size()); });
+    win.peer.send(dunel::link::buildReceiverFrame('F', 'J', Bytes{5, 12}));
+    QTRY_COMPARE_WITH_TIMEOUT(delivered, QList<int>{11}, 10000);
 }
 
 QTEST_MAIN(ConnectionTest)

@@ -91,6 +91,22 @@ void IdentificationTest::labelsAfterOpening_data() {
         << QStringList{"仪器型号：DunelS", "固件版本：1.4S", "机号：D7",       "模块类型：UHF-P",
                        "固件版本：1.2",    "硬件版本：",     "GPRS模块：GC864"}
         << 14 << QStringList{};
+    {
+        // The machine number ends at its first NUL even when text follows it.
+        QByteArray siNul = si("ABxCDEF", 13, 0x3C, 11, 21, 3);
+        QByteArray shNul = sh("ABxCDEF", 13, 2, 4, 1, 0);
+        siNul[2] = shNul[2] = '\0';
+        QTest::newRow("machine number stops at its first NUL")
+            << siNul << shNul
+            << QStringList{"仪器型号：Dunel", "固件版本：1.3", "机号：AB",      "模块类型：UHF",
+                           "固件版本：1.1",   "硬件版本：2.1", "GPRS模块：GR64"}
+            << 13 << QStringList{};
+        QTest::newRow("machine number from S I alone stops at its first NUL")
+            << siNul << QByteArray()
+            << QStringList{"仪器型号：Dunel", "固件版本：1.3", "机号：AB",  "模块类型：UHF",
+                           "固件版本：1.1",   "硬件版本：2.1", "GPRS模块："}
+            << 13 << QStringList{kProductTimeout};
+    }
     QTest::newRow("no product reply")
         << si("D123456", 13, 0x3C, 11, 21, 1) << QByteArray()
         << QStringList{"仪器型号：Dunel", "固件版本：1.3", "机号：D123456", "模块类型：XW-200",

@@ -115,8 +115,12 @@ void ReceiveHandlerTest::monitor_data() {
         << QByteArray("$$ZZ\x00\x00\x00\r\n", 9) << false << false << QStringList{};
     QTest::newRow("upgrade drops text")
         << QByteArray("loader\r\n") << false << true << QStringList{};
-    QTest::newRow("frame header cut out of text") << QByteArray("+CSQ: 21,0$$GQ\x01\x00 OK\r\n", 23)
+    // The six characters of a frame header are cut at the first "$$" (not only the "$$", not
+    // the whole rest); with fewer than six characters from there on, only the "$$".
+    QTest::newRow("frame header cut out of text") << QByteArray("+CSQ: 21,0$$GQ\x05\x01 OK\r\n")
                                                   << false << false << QStringList{"+CSQ: 21,0 OK"};
+    QTest::newRow("short tail loses only the $$")
+        << QByteArray("OK$$G\r\n") << false << false << QStringList{"OKG"};
     QTest::newRow("GBK text") << QByteArray("\xD0\xC5\xBA\xC5: 21\r\n") << false << false
                               << QStringList{"信号: 21"};
     QTest::newRow("lone GBK lead byte at the end is not lost")

@@ -99,20 +99,25 @@ TEST(SimFiles, ThreeHundredFilesUseTheHighIndexByte) {
     EXPECT_EQ(page[0].name, "A0010265.DAT");
 }
 
+// The names are taken 8 bytes at a time to the very end: the last name counts as much as the
+// first, and a name that matches no file is passed over.
 TEST(SimFiles, DeleteRemovesTheNamedFiles) {
     SimProcess sim({"--files", "20"});
     ASSERT_TRUE(sim.started()) << sim.error();
     PtyClient client(sim.ptyPath());
-    const std::string names = "A0010003A0010004A0010005XXXXXXXX";
+    const std::string names = "A0010003A0010004XXXXXXXXA0010005A0010020";
     client.write(frame('F', 'D', Bytes(names.begin(), names.end())));
     ASSERT_TRUE(client.awaitFrame('F', 'D'));
     const auto files = listAll(client);
-    ASSERT_EQ(files.size(), 17u);
+    ASSERT_EQ(files.size(), 16u);
     for (const auto& f : files) {
         EXPECT_NE(f.name, "A0010003.DAT");
+        EXPECT_NE(f.name, "A0010004.DAT");
         EXPECT_NE(f.name, "A0010005.DAT");
+        EXPECT_NE(f.name, "A0010020.DAT");
     }
     EXPECT_EQ(files[2].name, "A0010006.DAT");
+    EXPECT_EQ(files.back().name, "A0010019.DAT");
 }
 
 TEST(SimFiles, FormatEchoesAfterTheFormatTimeAndEmptiesTheDirectory) {
