@@ -326,15 +326,23 @@ void FileDirectoryTest::formatWithEcho() {
     QVERIFY(openWindow(win));
     QVERIFY(listFiles(win, 20));
     win.peer.clearReceived();
-    win.peer.answer(kFormatRequest, kFormatEcho);
     auto& device = win.feature<ConnectionFeature>().device();
-    // What the wait looks like from inside: delivery off, the status, the hourglass.
+    // The receiver echoes while the wait idles, in two pieces; at the first idle step the wait
+    // shows what it looks like from inside: delivery off, the status, the hourglass, the grid
+    // cleared.
     bool seenInside = false;
+    int steps = 0;
     win.clock.onIdle([&] {
-        seenInside = !device.UsePackage() && win.form->status() == F::kFormatting &&
-                     QApplication::overrideCursor() &&
-                     QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
-                     win.w().fileGrid->gridRows() == 15 && win.w().fileGrid->cell(1, 1).isEmpty();
+        ++steps;
+        if (steps == 1) {
+            seenInside = !device.UsePackage() && win.form->status() == F::kFormatting &&
+                         QApplication::overrideCursor() &&
+                         QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+                         win.w().fileGrid->gridRows() == 15 &&
+                         win.w().fileGrid->cell(1, 1).isEmpty();
+        }
+        if (steps == 5) win.peer.send(Bytes(kFormatEcho.begin(), kFormatEcho.begin() + 3));
+        if (steps == 10) win.peer.send(Bytes(kFormatEcho.begin() + 3, kFormatEcho.end()));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     win.prompter.answerConfirm(true);
@@ -342,7 +350,7 @@ void FileDirectoryTest::formatWithEcho() {
     win.w().formatButton->click();
     QCOMPARE(win.prompter.confirmations(), QStringList{F::kFormatQuestion});
     QVERIFY(seenInside);
-    QVERIFY(win.clock.idleSteps() > 0);  // the wait idles through the clock, it does not spin
+    QVERIFY(steps >= 10);
     QVERIFY(win.clock.nowMs() - start < 40000);
     QCOMPARE(win.prompter.messages(), QStringList{F::kFormatted});
     QCOMPARE(win.form->status(), QString(F::kFormatted));
