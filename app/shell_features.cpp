@@ -1,13 +1,16 @@
 #include "app/shell_features.h"
 
 #include "app/connection.h"
+#include "app/diagnostics.h"
 #include "app/file_directory.h"
 #include "app/firmware_file.h"
 #include "app/firmware_transfer.h"
 #include "app/identification.h"
 #include "app/main_window.h"
+#include "app/network_settings.h"
 #include "app/receive_handler.h"
 #include "app/static_params.h"
+#include "app/vpn.h"
 
 namespace dunel::app {
 
@@ -19,6 +22,9 @@ void installShellFeatures(TForm1& form) {
     form.addFeature<FileDirectoryFeature>(connection, receiver);
     form.addFeature<FirmwareFileFeature>(connection);
     form.addFeature<FirmwareTransferFeature>(connection);
+    auto& network = form.addFeature<NetworkSettingsFeature>(connection, receiver);
+    form.addFeature<VpnFeature>(connection, receiver, network);
+    form.addFeature<DiagnosticsFeature>(connection);
 }
 
 }  // namespace dunel::app
