@@ -115,8 +115,8 @@ link::BaseName FileDirectoryFeature::baseNameOf(int row) const {
     if (row >= 1 && static_cast<std::size_t>(row) <= baseNames_.size()) return baseNames_[row - 1];
     link::BaseName name;
     name.fill(' ');
-    const QByteArray cell = toGbk(form_.widgets().fileGrid->cell(1, row));
-    std::copy_n(cell.begin(), std::min<qsizetype>(cell.size(), name.size()), name.begin());
+    const std::string cell = toGbk(form_.widgets().fileGrid->cell(1, row));
+    std::copy_n(cell.begin(), std::min(cell.size(), name.size()), name.begin());
     return name;
 }
 

@@ -1,5 +1,6 @@
 #include "app/gbk_text.h"
 
+#include <QByteArray>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -37,14 +38,14 @@ QString fromGbk(std::string_view bytes) {
     return text;
 }
 
-QByteArray toGbk(const QString& text) {
+std::string toGbk(const QString& text) {
     QStringEncoder gbk("GBK");
-    if (!gbk.isValid()) return text.toLatin1();
-    return gbk.encode(text);
+    const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toLatin1();
+    return bytes.toStdString();
 }
 
-qsizetype gbkByteLength(const QString& text) {
-    return toGbk(text).size();
+qsizetype gbkLength(const QString& text) {
+    return static_cast<qsizetype>(toGbk(text).size());
 }
 
 }  // namespace dunel::app

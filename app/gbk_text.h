@@ -2,8 +2,8 @@
 // as GBK, and the length limits of the input fields count bytes of that encoding.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
+#include <string>
 #include <string_view>
 
 namespace dunel::app {
@@ -15,9 +15,9 @@ QString fromGbk(std::string_view bytes);
 
 // Encodes text as GBK: ASCII as it is, a Chinese character as two bytes. A character that GBK
 // cannot hold becomes the encoder's substitute byte.
-QByteArray toGbk(const QString& text);
+std::string toGbk(const QString& text);
 
 // The length of the text in GBK bytes (one Chinese character counts two).
-qsizetype gbkByteLength(const QString& text);
+qsizetype gbkLength(const QString& text);
 
 }  // namespace dunel::app

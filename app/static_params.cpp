@@ -1,8 +1,10 @@
 #include "app/static_params.h"
 
+#include <QByteArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
+#include <string>
 #include <variant>
 
 #include "app/clock.h"
@@ -19,16 +21,16 @@ namespace {
 
 // The GBK bytes of a field text without leading and trailing blanks and control characters
 // (bytes up to 0x20; GBK's two-byte characters never use them, so the cut is safe).
-QByteArray trimmedGbk(const QString& text) {
-    QByteArray b = toGbk(text);
-    qsizetype begin = 0;
-    qsizetype end = b.size();
+std::string trimmedGbk(const QString& text) {
+    const std::string b = toGbk(text);
+    std::size_t begin = 0;
+    std::size_t end = b.size();
     while (begin < end && static_cast<std::uint8_t>(b[begin]) <= 0x20) ++begin;
     while (end > begin && static_cast<std::uint8_t>(b[end - 1]) <= 0x20) --end;
-    return b.mid(begin, end - begin);
+    return b.substr(begin, end - begin);
 }
 
-std::uint8_t byteAt(const QByteArray& b, qsizetype i) {
+std::uint8_t byteAt(const std::string& b, std::size_t i) {
     return i < b.size() ? static_cast<std::uint8_t>(b[i]) : 0;
 }
 
@@ -39,8 +41,8 @@ QString textOf(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::optional<QString> refusalOf(const NumberField& field, const QString& text) {
-    const QByteArray b = toGbk(text);
-    if (b.isEmpty()) return std::nullopt;
+    const std::string b = toGbk(text);
+    if (b.empty()) return std::nullopt;
     if (b.size() >= 3) return QString::fromUtf8(field.tooLargeMessage);
     int value = 0;
     for (const char c : b) {
@@ -97,7 +99,7 @@ void StaticParamsFeature::readBack() {
 std::uint8_t StaticParamsFeature::numberByte(QLineEdit* edit, const NumberField& field) {
     if (edit->text().isEmpty()) edit->setText(QString::fromUtf8(field.defaultText));
     bool ok = false;
-    int value = trimmedGbk(edit->text()).toInt(&ok);
+    int value = QByteArray::fromStdString(trimmedGbk(edit->text())).toInt(&ok);
     // The check lets only digits stay in the field; anything else counts as the default.
     if (!ok) value = QByteArray(field.defaultText).toInt();
     return static_cast<std::uint8_t>(value & 0xFF);
@@ -116,7 +118,7 @@ void StaticParamsFeature::writeParams() {
 
     if (w.fileSnEdit->text().isEmpty()) w.fileSnEdit->setText(QStringLiteral("000"));
     QString serialText = w.fileSnEdit->text();
-    const qsizetype length = gbkByteLength(serialText);
+    const qsizetype length = gbkLength(serialText);
     if (length == 1) {
         serialText.prepend(QStringLiteral("00"));
     } else if (length == 2) {
@@ -124,7 +126,7 @@ void StaticParamsFeature::writeParams() {
     }
     w.fileSnEdit->setText(serialText);
     // A text that is shorter than three bytes once trimmed sends 0x00 for the missing ones.
-    const QByteArray serialBytes = trimmedGbk(serialText);
+    const std::string serialBytes = trimmedGbk(serialText);
     const std::array<std::uint8_t, 3> serial{byteAt(serialBytes, 0), byteAt(serialBytes, 1),
                                              byteAt(serialBytes, 2)};
     connection_.write(link::buildPrefixWriteRequest(prefix, serial));

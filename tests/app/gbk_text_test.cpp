@@ -5,7 +5,7 @@
 #include <QTest>
 
 using dunel::app::fromGbk;
-using dunel::app::gbkByteLength;
+using dunel::app::gbkLength;
 using dunel::app::toGbk;
 
 class GbkTextTest : public QObject {
@@ -30,8 +30,8 @@ void GbkTextTest::encodeAndCount_data() {
 void GbkTextTest::encodeAndCount() {
     QFETCH(QString, text);
     QFETCH(QByteArray, gbk);
-    QCOMPARE(toGbk(text), gbk);
-    QCOMPARE(gbkByteLength(text), gbk.size());
+    QCOMPARE(QByteArray::fromStdString(toGbk(text)), gbk);
+    QCOMPARE(gbkLength(text), gbk.size());
     QCOMPARE(fromGbk(gbk.toStdString()), text);
 }
 
