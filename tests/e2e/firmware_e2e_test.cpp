@@ -3,11 +3,8 @@
 // loader's error replies and a wrong address, and a port lost in the middle of a transfer. After
 // each end the other functions work again.
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +21,7 @@
 #include "firmware_harness.h"
 #include "link/receiver_frame.h"
 #include "shell_harness.h"
+#include "sim_window.h"
 
 using namespace shell_test;
 using namespace firmware_test;
@@ -71,44 +69,23 @@ private slots:
     void portLostDuringTransfer();
 
 private:
-    struct Bench {
-        FakePortMap map;
+    struct Bench : SimWindow {
         QTemporaryDir dir;
-        QProcess sim;
-        ManualClock clock;
-        ScriptedPrompter prompter;
-        std::unique_ptr<TForm1> form;
         QList<int> staticReplies;  // sizes of the 'F' 'J' replies handed to their feature
 
+        // The simulator writes into dir until it stops.
         ~Bench() {
             form.reset();
             stopSim();
-        }
-        void stopSim() {
-            if (sim.state() == QProcess::NotRunning) return;
-            sim.terminate();
-            if (!sim.waitForFinished(5000)) sim.kill();
-            sim.waitForFinished(5000);
         }
         QString path(const QString& name) const { return dir.filePath(name); }
 
         // The simulator on COM7 (logging to sim.log), the window with its features, the port
         // open and the receiver identified.
         bool start(const QStringList& args) {
-            letDataFlow(clock);
-            const QString port = QString::fromStdString(map.portsDir()) + "/COM7";
-            sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            sim.start(DUNEL_SIM_PATH, QStringList{"--port", "COM7", "--ports-dir",
-                                                  QString::fromStdString(map.portsDir()), "--log",
-                                                  path("sim.log"), "--loader-after-ms", "0"} +
-                                          args);
-            if (!sim.waitForStarted(10000)) return false;
-            QElapsedTimer t;
-            t.start();
-            while (!QFileInfo::exists(port) && t.elapsed() < 10000) QTest::qWait(20);
-            if (!QFileInfo::exists(port)) return false;
-            form = std::make_unique<TForm1>(prompter, clock);
-            dunel::app::installShellFeatures(*form);
+            if (!SimWindow::start(QStringList{"--log", path("sim.log"), "--loader-after-ms", "0"} +
+                                  args))
+                return false;
             // The handshake every 50 ms instead of 500: the loader is on at once.
             w().handshakeTimer->setInterval(50);
             // 'F' 'J' replies recorded in place of their feature: they show when packets are
@@ -118,10 +95,8 @@ private:
             handler->setBranch(PacketRoute::StaticInterval, [this](auto packet, const auto&) {
                 staticReplies << int(packet.size());
             });
-            w().openButton->click();
-            return w().openButton->text() == "关闭串口" && prompter.messages().isEmpty();
+            return openPort();
         }
-        const TForm1::Widgets& w() const { return form->widgets(); }
         ConnectionFeature& connection() { return *form->feature<ConnectionFeature>(); }
         FirmwareTransferFeature& transfer() { return *form->feature<FirmwareTransferFeature>(); }
 

@@ -2,10 +2,7 @@
 // identity into the labels, a silent receiver gives the time-out messages, the baud restore
 // is answered, and a simulator that goes away is reported as a lost port.
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/shell_features.h"
 #include "shell_harness.h"
+#include "sim_window.h"
 
 using namespace shell_test;
 
@@ -26,39 +24,7 @@ private slots:
     void simulatorGoneIsALostPort();
 
 private:
-    struct Bench {
-        FakePortMap map;
-        QProcess sim;
-        ManualClock clock;
-        ScriptedPrompter prompter;
-        std::unique_ptr<TForm1> form;
-
-        ~Bench() {
-            form.reset();
-            if (sim.state() != QProcess::NotRunning) {
-                sim.terminate();
-                if (!sim.waitForFinished(5000)) sim.kill();
-                sim.waitForFinished(5000);
-            }
-        }
-        // Starts the simulator on COM7 of the fake port map and the window once it is there.
-        bool start(const QStringList& args) {
-            letDataFlow(clock);
-            const QString port = QString::fromStdString(map.portsDir()) + "/COM7";
-            sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            sim.start(DUNEL_SIM_PATH, QStringList{"--port", "COM7", "--ports-dir",
-                                                  QString::fromStdString(map.portsDir())} +
-                                          args);
-            if (!sim.waitForStarted(10000)) return false;
-            QElapsedTimer t;
-            t.start();
-            while (!QFileInfo::exists(port) && t.elapsed() < 10000) QTest::qWait(20);
-            if (!QFileInfo::exists(port)) return false;
-            form = std::make_unique<TForm1>(prompter, clock);
-            dunel::app::installShellFeatures(*form);
-            return form->widgets().portCombo->currentText() == "COM7";
-        }
-        const TForm1::Widgets& w() const { return form->widgets(); }
+    struct Bench : SimWindow {
         QStringList labels() const { return identificationLabels(w()); }
     };
 };

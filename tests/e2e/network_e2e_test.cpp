@@ -4,17 +4,15 @@
 // keeps its tail below 256: the record carries only its low byte.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/main_window.h"
 #include "app/shell_features.h"
 #include "shell_harness.h"
+#include "sim_window.h"
 
 using namespace shell_test;
 
@@ -27,41 +25,9 @@ private slots:
     void ggaAndSignalTestInTheMonitor();
 
 private:
-    struct Bench {
-        FakePortMap map;
-        QProcess sim;
-        ManualClock clock;
-        ScriptedPrompter prompter;
-        std::unique_ptr<TForm1> form;
-
-        ~Bench() {
-            form.reset();
-            if (sim.state() != QProcess::NotRunning) {
-                sim.terminate();
-                if (!sim.waitForFinished(5000)) sim.kill();
-                sim.waitForFinished(5000);
-            }
-        }
-        // Starts the simulator on COM7 of the fake port map, then the window, and opens the port.
-        bool open(const QStringList& args) {
-            letDataFlow(clock);
-            const QString port = QString::fromStdString(map.portsDir()) + "/COM7";
-            sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            sim.start(DUNEL_SIM_PATH, QStringList{"--port", "COM7", "--ports-dir",
-                                                  QString::fromStdString(map.portsDir())} +
-                                          args);
-            if (!sim.waitForStarted(10000)) return false;
-            QElapsedTimer t;
-            t.start();
-            while (!QFileInfo::exists(port) && t.elapsed() < 10000) QTest::qWait(20);
-            if (!QFileInfo::exists(port)) return false;
-            form = std::make_unique<TForm1>(prompter, clock);
-            dunel::app::installShellFeatures(*form);
-            if (form->widgets().portCombo->currentText() != "COM7") return false;
-            form->widgets().openButton->click();
-            return form->widgets().openButton->text() == "关闭串口";
-        }
-        const TForm1::Widgets& w() const { return form->widgets(); }
+    // The simulator on COM7, the window, and the port open.
+    struct Bench : SimWindow {
+        bool open(const QStringList& args) { return start(args) && openPort(); }
     };
 };
 

@@ -1,10 +1,7 @@
 // The window against dunel-sim's built-in radio: after pass-through the channel table is read,
 // written and read back, and the air rate is set and reported.
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <thread>
@@ -14,6 +11,7 @@
 #include "app/radio_link.h"
 #include "app/shell_features.h"
 #include "shell_harness.h"
+#include "sim_window.h"
 
 using namespace shell_test;
 using dunel::app::RadioChannelsFeature;
@@ -27,43 +25,10 @@ private slots:
     void airRateSetAndReported();
 
 private:
-    struct Bench {
-        FakePortMap map;
-        QProcess sim;
-        ManualClock clock;
-        ScriptedPrompter prompter;
-        std::unique_ptr<TForm1> form;
-
-        ~Bench() {
-            form.reset();
-            if (sim.state() != QProcess::NotRunning) {
-                sim.terminate();
-                if (!sim.waitForFinished(5000)) sim.kill();
-                sim.waitForFinished(5000);
-            }
-        }
-        // Starts the simulator on COM7 of the fake port map, then the window, and opens the
-        // port (the simulator answers the identification).
-        bool start(const QStringList& args) {
-            letDataFlow(clock);
-            const QString port = QString::fromStdString(map.portsDir()) + "/COM7";
-            sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            sim.start(DUNEL_SIM_PATH, QStringList{"--port", "COM7", "--ports-dir",
-                                                  QString::fromStdString(map.portsDir())} +
-                                          args);
-            if (!sim.waitForStarted(10000)) return false;
-            QElapsedTimer t;
-            t.start();
-            while (!QFileInfo::exists(port) && t.elapsed() < 10000) QTest::qWait(20);
-            if (!QFileInfo::exists(port)) return false;
-            form = std::make_unique<TForm1>(prompter, clock);
-            dunel::app::installShellFeatures(*form);
-            if (form->widgets().portCombo->currentText() != "COM7") return false;
-            form->widgets().openButton->click();
-            return form->widgets().openButton->text() == "关闭串口" &&
-                   prompter.messages().isEmpty();
-        }
-        const TForm1::Widgets& w() const { return form->widgets(); }
+    // The simulator on COM7, the window, and the port open (the simulator answers the
+    // identification).
+    struct Bench : SimWindow {
+        bool start(const QStringList& args) { return SimWindow::start(args) && openPort(); }
         QString cell(int col, int row) const { return w().channelGrid->cell(col, row); }
     };
 };

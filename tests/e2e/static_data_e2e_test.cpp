@@ -2,10 +2,7 @@
 // read back, a listing of 300 files in pages, deleting three selected files, formatting with the
 // receiver's echo, and the empty directory afterwards.
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -17,6 +14,7 @@
 #include "app/shell_features.h"
 #include "app/static_params.h"
 #include "shell_harness.h"
+#include "sim_window.h"
 
 using namespace shell_test;
 using dunel::app::FileDirectoryFeature;
@@ -30,45 +28,15 @@ private slots:
     void listDeleteAndFormat();
 
 private:
-    struct Bench {
-        FakePortMap map;
-        QProcess sim;
-        ManualClock clock;
-        ScriptedPrompter prompter;
-        std::unique_ptr<TForm1> form;
-
-        ~Bench() {
-            form.reset();
-            if (sim.state() != QProcess::NotRunning) {
-                sim.terminate();
-                if (!sim.waitForFinished(5000)) sim.kill();
-                sim.waitForFinished(5000);
-            }
-        }
-        // Starts the simulator on COM7 of the fake port map, then the window, and opens the port.
+    // The simulator on COM7, the window, and the port open.
+    struct Bench : SimWindow {
         bool start(const QStringList& args) {
-            letDataFlow(clock);
             // The protocol's pauses pass in real time here, so that the simulator's replies to
             // the two requests of one button come as two packets, as on a cable.
             clock.onPause(
                 [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
-            const QString port = QString::fromStdString(map.portsDir()) + "/COM7";
-            sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            sim.start(DUNEL_SIM_PATH, QStringList{"--port", "COM7", "--ports-dir",
-                                                  QString::fromStdString(map.portsDir())} +
-                                          args);
-            if (!sim.waitForStarted(10000)) return false;
-            QElapsedTimer t;
-            t.start();
-            while (!QFileInfo::exists(port) && t.elapsed() < 10000) QTest::qWait(20);
-            if (!QFileInfo::exists(port)) return false;
-            form = std::make_unique<TForm1>(prompter, clock);
-            dunel::app::installShellFeatures(*form);
-            if (form->widgets().portCombo->currentText() != "COM7") return false;
-            form->widgets().openButton->click();
-            return form->widgets().openButton->text() == "关闭串口" && prompter.prompts().isEmpty();
+            return SimWindow::start(args) && openPort();
         }
-        const TForm1::Widgets& w() const { return form->widgets(); }
         F& directory() { return *form->feature<F>(); }
     };
 };
