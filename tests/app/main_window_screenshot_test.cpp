@@ -16,6 +16,8 @@
 
 #include "app/dialogs/permission_dialog.h"
 #include "app/main_window.h"
+#include "app/shell_features.h"
+#include "shell_harness.h"
 #include "support/manual_clock.h"
 #include "support/scripted_prompter.h"
 
@@ -48,10 +50,13 @@ private slots:
         QFETCH(QString, file);
         ScriptedPrompter prompter;
         ManualClock clock;
+        // As on a machine with two serial ports, with the start-up state the features give
+        // (the port list, the network page's field enablement).
+        shell_test::FakePortMap map;
+        map.addName("COM10");
+        map.addName("COM3");
         TForm1 window(prompter, clock);
-        // As on a machine with two serial ports.
-        window.widgets().portCombo->addItems({"COM10", "COM3"});
-        window.widgets().portCombo->setCurrentIndex(0);
+        dunel::app::installShellFeatures(window);
         window.widgets().notebook->setCurrentIndex(page);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
