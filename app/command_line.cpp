@@ -16,7 +16,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
-        "port", "启动时选中的串口，例如 COM3 / the port chosen at start-up, e.g. COM3.", "COM<n>");
+        "port", "启动时选中的串口，例如 COM3 / the port chosen at start-up, e.g. COM3.", "COMn");
     const QCommandLineOption wireLog(
         "wire-log",
         "把串口上收发的每个字节连同时间和方向写入文件 / write every byte sent and received, "

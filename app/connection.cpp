@@ -208,13 +208,16 @@ void ConnectionFeature::openPort() {
         return;
     }
     device_.setPortNo(portNo);
+    // Noted before the device opens, so that the note comes before the first bytes.
+    const std::string portName = "COM" + std::to_string(portNo);
+    if (wireLog_) wireLog_->note(portName + " opening");
     try {
         device_.setActive(true);
     } catch (const kc::EComm32Error& e) {
+        if (wireLog_) wireLog_->note(portName + " not opened: " + e.what());
         form_.prompter().message(openFailureText(QString::fromUtf8(e.what()), portNo));
         return;
     }
-    if (wireLog_) wireLog_->note("COM" + std::to_string(portNo) + " opened");
     IdentificationFeature::resetFirmwareGroupLabels(form_);
     w.portCombo->setEnabled(false);
     w.openButton->setText(kCloseCaption);

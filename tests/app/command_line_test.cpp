@@ -166,7 +166,7 @@ void CommandLineTest::wireLogHoldsTheIdentificationExchange() {
     const LoggedBytes logged = readWireLog(path);
     QCOMPARE(logged.sent, onWire);
     QCOMPARE(logged.received, siReply + shReply);
-    QCOMPARE(logged.notes, (QStringList{"COM7 opened", "COM7 closed"}));
+    QCOMPARE(logged.notes, (QStringList{"COM7 opening", "COM7 closed"}));
 }
 
 void CommandLineTest::portOptionPreselects() {

@@ -133,6 +133,7 @@ void PortAccessTest::refusedBecauseAnotherProcessHoldsIt() {
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
 
     win.create();
+    win.clock.setIdleStepMs(100);  // the identification waits run out quickly
     win.prompter.clearRecord();
     win.w().openButton->click();
     QCOMPARE(win.w().openButton->text(), QString("打开串口"));

@@ -118,6 +118,7 @@ void PortHotplugTest::listKeepsItsRulesWhenReadAgain() {
 void PortHotplugTest::listIsNotReadWhileThePortIsOpen() {
     PeerWindow win;
     win.create();
+    win.clock.setIdleStepMs(100);  // the identification waits run out quickly
     win.w().openButton->click();
     QCOMPARE(win.w().openButton->text(), QString("关闭串口"));
     win.map.addName("COM2");
