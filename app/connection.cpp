@@ -9,14 +9,18 @@
 #include <QPushButton>
 #include <array>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "app/clock.h"
 #include "app/identification.h"
 #include "app/main_window.h"
+#include "app/open_failure.h"
+#include "app/popup_combo.h"
 #include "app/port_list.h"
 #include "app/prompts.h"
 #include "app/sync_read.h"
+#include "app/wire_log.h"
 #include "comm/Comm32.h"
 #include "link/board_packet.h"
 #include "link/sync_reply.h"
@@ -29,6 +33,8 @@ namespace {
 
 constexpr const char* kOpenCaption = "打开串口";
 constexpr const char* kCloseCaption = "关闭串口";
+constexpr const char* kNoPorts = "该电脑无可用串口！";
+constexpr const char* kChoosePort = "请先打开对应串口！";
 
 // Runs a function when the watched window receives its close event (before it is hidden).
 class WindowCloseWatcher : public QObject {
@@ -70,10 +76,14 @@ ConnectionFeature::ConnectionFeature(TForm1& form) : form_(form) {
     });
     form_.installEventFilter(closeWatcher_.get());
     fillPortList();
+    if (auto* combo = dynamic_cast<PopupComboBox*>(w.portCombo))
+        combo->setBeforePopup([this] { refreshPortList(); });
 }
 
 ConnectionFeature::~ConnectionFeature() {
     form_.removeEventFilter(closeWatcher_.get());
+    if (auto* combo = dynamic_cast<PopupComboBox*>(form_.widgets().portCombo))
+        combo->setBeforePopup({});
     // Stop the events first: the handlers reach into the window.
     device_.setOnCommNotify({});
     device_.setOnPackage({});
@@ -111,16 +121,60 @@ void ConnectionFeature::configureDevice() {
 }
 
 void ConnectionFeature::fillPortList() {
+    form_.setStatus(loadPortList() ? kChoosePort : kNoPorts);
     QComboBox* combo = form_.widgets().portCombo;
-    const auto names = serialPortNames();
-    if (!names) {
-        form_.setStatus("该电脑无可用串口！");
+    if (combo->count() > 0) combo->setCurrentIndex(0);
+}
+
+bool ConnectionFeature::loadPortList() {
+    QComboBox* combo = form_.widgets().portCombo;
+    const auto ports = listedPorts();
+    combo->clear();
+    if (!ports) return false;
+    for (const ListedPort& port : *ports) {
+        combo->addItem(QString::fromStdString(port.name));
+        combo->setItemData(combo->count() - 1, QString::fromStdString(port.details),
+                           Qt::ToolTipRole);
+    }
+    form_.sortPorts();
+    return true;
+}
+
+void ConnectionFeature::refreshPortList() {
+    QComboBox* combo = form_.widgets().portCombo;
+    if (form_.widgets().openButton->text() != kOpenCaption) return;
+    const QString chosen = combo->currentText();
+    const bool readable = loadPortList();
+    // The start-up texts follow whether the ports can be read at all; any other status
+    // (the last operation's result) stays.
+    if (!readable)
+        form_.setStatus(kNoPorts);
+    else if (form_.status() == kNoPorts)
+        form_.setStatus(kChoosePort);
+    const int index = combo->findText(chosen);
+    combo->setCurrentIndex(index >= 0 ? index : (combo->count() > 0 ? 0 : -1));
+}
+
+bool ConnectionFeature::selectPort(const QString& name) {
+    QComboBox* combo = form_.widgets().portCombo;
+    const int index = combo->findText(name);
+    if (index < 0) return false;
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+void ConnectionFeature::setWireLog(std::shared_ptr<WireLog> log) {
+    wireLog_ = std::move(log);
+    if (!wireLog_) {
+        device_.Comm()->fSetWireTap(nullptr);
         return;
     }
-    form_.setStatus("请先打开对应串口！");
-    for (const std::string& name : *names) combo->addItem(QString::fromStdString(name));
-    form_.sortPorts();
-    if (combo->count() > 0) combo->setCurrentIndex(0);
+    device_.Comm()->fSetWireTap([log = wireLog_](kc::TWireDirection direction,
+                                                 const std::uint8_t* data, std::size_t count) {
+        log->bytes(direction == kc::TWireDirection::Sent ? WireLog::Direction::Sent
+                                                         : WireLog::Direction::Received,
+                   {data, count});
+    });
 }
 
 bool ConnectionFeature::requirePortOpen() {
@@ -154,11 +208,14 @@ void ConnectionFeature::openPort() {
         return;
     }
     device_.setPortNo(portNo);
+    // Noted before the device opens, so that the note comes before the first bytes.
+    const std::string portName = "COM" + std::to_string(portNo);
+    if (wireLog_) wireLog_->note(portName + " opening");
     try {
         device_.setActive(true);
     } catch (const kc::EComm32Error& e) {
-        form_.prompter().message(QString("打开串口时发生错误： ") + QString::fromUtf8(e.what()) +
-                                 "\r\n可能该串口不存在或正在使用中!");
+        if (wireLog_) wireLog_->note(portName + " not opened: " + e.what());
+        form_.prompter().message(openFailureText(QString::fromUtf8(e.what()), portNo));
         return;
     }
     IdentificationFeature::resetFirmwareGroupLabels(form_);
@@ -197,6 +254,7 @@ void ConnectionFeature::closeDevice() {
     } catch (const kc::EComm32Error&) {
         // Closing always ends in the closed state; there is nothing the user could do.
     }
+    if (wireLog_) wireLog_->note("COM" + std::to_string(device_.PortNo()) + " closed");
     showClosed();
 }
 

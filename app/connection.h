@@ -23,6 +23,8 @@ enum class PortCloseReason {
     Lost,    // the device went (adapter pulled, pty peer gone)
 };
 
+class WireLog;
+
 class ConnectionEvents : public QObject {
     Q_OBJECT
 signals:
@@ -52,6 +54,14 @@ public:
 
     // Fills the port combo box from the port map and sets the status line (start-up).
     void fillPortList();
+    // Reads the port list again while the port is closed (the combo box is about to open):
+    // the same rules as at start-up, each port with its tooltip; the chosen port stays
+    // selected while it is still listed.
+    void refreshPortList();
+    // Selects COM<n> in the port list; false when it is not listed.
+    bool selectPort(const QString& name);
+    // Logs every byte on the line to `log` from now on (nullptr: stop).
+    void setWireLog(std::shared_ptr<WireLog> log);
 
     // The click handler of "打开串口" / "关闭串口".
     void toggleConnection();
@@ -75,9 +85,12 @@ private:
     void closeDevice();
     void showClosed();
     void onCommNotify(int notifyType);
+    // Replaces the combo box's items with the listed ports; false when none can be read.
+    bool loadPortList();
 
     TForm1& form_;
     ConnectionEvents events_;
+    std::shared_ptr<WireLog> wireLog_;
     // Closes the port when the window is closed (an event filter on the window).
     std::unique_ptr<QObject> closeWatcher_;
     // Declared before the device, so that it outlives it: the device's threads post into it

@@ -13,13 +13,15 @@
 #include "app/layout_util.h"
 #include "app/main_window.h"
 #include "app/main_window_style.h"
+#include "app/popup_combo.h"
 
 using namespace layout;
 
 void TForm1::buildSerialGroup() {
     QGroupBox* g = group(this, "serialGroup", QStringLiteral("串行端口"), 8, 0, 401, 49);
     w_.serialGroup = g;
-    w_.portCombo = listCombo(g, "ComboBox1", 8, 16, 57, 21);
+    // The port list is read again each time it opens (see ConnectionFeature).
+    w_.portCombo = listCombo(new PopupComboBox(g), "ComboBox1", 8, 16, 57, 21);
     slimArrow(w_.portCombo);
     w_.openButton = button(g, "Button1", QStringLiteral("打开串口"), 72, 16, 89, 25);
     w_.refreshInfoButton = button(g, "Button17", QStringLiteral("刷新仪器信息"), 168, 16, 105, 25);

@@ -115,6 +115,10 @@ QComboBox* listCombo(QWidget* parent, const QString& name, int x, int y, int w, 
     return place(new QComboBox(parent), name, x, y, w, h);
 }
 
+QComboBox* listCombo(QComboBox* combo, const QString& name, int x, int y, int w, int h) {
+    return place(combo, name, x, y, w, h);
+}
+
 void slimArrow(QComboBox* combo) {
     auto* slim = new SlimArrowStyle;
     slim->setParent(combo);

@@ -37,6 +37,9 @@ QComboBox* editableCombo(QWidget* parent, const QString& name, const QStringList
 // A drop-down list combo box without an edit field.
 QComboBox* listCombo(QWidget* parent, const QString& name, int x, int y, int w,
                      int h = kFieldHeight);
+// The same for a combo box already made (a subclass), as a child of its parent.
+QComboBox* listCombo(QComboBox* combo, const QString& name, int x, int y, int w,
+                     int h = kFieldHeight);
 // Gives a narrow combo box a slimmer drop-down button, so that its text has room ("COM10" in the
 // 57-pixel port combo box).
 void slimArrow(QComboBox* combo);

@@ -2,17 +2,23 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyleFactory>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/connection.h"
 #include "app/dialogs/permission_dialog.h"
 #include "app/main_window.h"
 #include "app/main_window_style.h"
 #include "app/qt_prompter.h"
+#include "app/qt_translations.h"
 #include "app/real_clock.h"
 #include "app/shell_features.h"
+#include "app/wire_log.h"
 #include "comm/dialog/RkCommDeviceSettingsDialog.h"
 
 namespace {
@@ -26,17 +32,49 @@ bool displayAvailable() {
     return false;
 }
 
+void setIdentity() {
+    QCoreApplication::setApplicationName("Dunel Desk");
+    QCoreApplication::setApplicationVersion(DUNEL_VERSION);
+}
+
+// --help, --version and wrong arguments end the program here with their text.
+bool finishedByCommandLine(const dunel::app::CommandLine& cl, int& code) {
+    if (!cl.exit) return false;
+    std::fputs(cl.output.toLocal8Bit().constData(), cl.error ? stderr : stdout);
+    code = cl.exitCode;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    int code = 0;
     if (!displayAvailable()) {
+        // --help and --version need no display.
+        QCoreApplication core(argc, argv);
+        setIdentity();
+        if (finishedByCommandLine(dunel::app::parseCommandLine(core.arguments()), code))
+            return code;
         std::fprintf(stderr,
                      "dunel-desk: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
                      "dunel-desk: start it from a desktop session, or over ssh -X.\n");
         return 1;
     }
     DunelApplication app(argc, argv);
-    QApplication::setApplicationName("Dunel Desk");
+    setIdentity();
+    // After the application object: it takes Qt's own options (-style, -platform) away first.
+    const dunel::app::CommandLine commandLine = dunel::app::parseCommandLine(app.arguments());
+    if (finishedByCommandLine(commandLine, code)) return code;
+    std::shared_ptr<dunel::app::WireLog> wireLog;
+    if (!commandLine.wireLog.isEmpty()) {
+        wireLog = std::make_shared<dunel::app::WireLog>();
+        if (!wireLog->open(commandLine.wireLog.toStdString())) {
+            std::fprintf(stderr, "dunel-desk: cannot write the wire log %s: %s\n",
+                         commandLine.wireLog.toLocal8Bit().constData(), std::strerror(errno));
+            return 1;
+        }
+    }
+    dunel::app::installQtTranslations(app);
     // The fixed pixel layout is measured with Fusion and the Noto CJK face; a desktop style with
     // other paddings would clip it.
     QApplication::setStyle(QStyleFactory::create("Fusion"));
@@ -54,6 +92,12 @@ int main(int argc, char* argv[]) {
     try {
         window = std::make_unique<TForm1>(prompter, clock);
         dunel::app::installShellFeatures(*window);
+        if (auto* connection = window->feature<dunel::app::ConnectionFeature>()) {
+            if (wireLog) connection->setWireLog(wireLog);
+            if (!commandLine.port.isEmpty() && !connection->selectPort(commandLine.port))
+                std::fprintf(stderr, "dunel-desk: %s is not in the port list\n",
+                             commandLine.port.toLocal8Bit().constData());
+        }
         prompter.setWindow(window.get());
         // No parent: the dialog is a window of its own, and its object names (Label1,
         // Button1, ...) stay apart from the main window's.
@@ -71,7 +115,7 @@ int main(int argc, char* argv[]) {
         window->move(screen->availableGeometry().center() - frame.center() + window->pos());
     }
     window->show();
-    const int code = app.exec();
+    code = app.exec();
     app.setExceptionSink({});  // the prompter goes before the application object
     return code;
 }

@@ -33,4 +33,16 @@ std::optional<std::vector<std::string>> serialPortNames() {
     return names;
 }
 
+std::optional<std::vector<ListedPort>> listedPorts() {
+    const auto ports = KestrinComm32::platform::PortMap{}.list();
+    if (!ports) return std::nullopt;
+    std::vector<ListedPort> listed;
+    for (const auto& entry : *ports) {
+        if (static_cast<int>(listed.size()) == kMaxListedPorts) break;
+        listed.push_back({entry.name.substr(0, kPortNameSlotSize - 1),
+                          KestrinComm32::platform::portDetails(entry)});
+    }
+    return listed;
+}
+
 }  // namespace dunel::app

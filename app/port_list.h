@@ -23,4 +23,14 @@ int listSerialPorts(PortNameTable* slots);
 // The same list as strings; nullopt when the port map cannot be read.
 std::optional<std::vector<std::string>> serialPortNames();
 
+// A listed port with what its tooltip shows: the device path and a USB adapter's maker and
+// product.
+struct ListedPort {
+    std::string name;
+    std::string details;
+};
+
+// The first nine ports of the port map with their details; nullopt when it cannot be read.
+std::optional<std::vector<ListedPort>> listedPorts();
+
 }  // namespace dunel::app

@@ -18,4 +18,10 @@ public:
     virtual bool askPermission() = 0;
     // The file-open dialog with a filter; an empty string when cancelled.
     virtual QString openFile(const QString& filter) = 0;
+    // The file-save dialog with a filter in the same form; an empty string when cancelled
+    // (what a prompter without one answers).
+    virtual QString saveFile(const QString& filter) {
+        (void)filter;
+        return {};
+    }
 };

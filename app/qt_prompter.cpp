@@ -57,6 +57,10 @@ QString QtPrompter::openFile(const QString& filter) {
     return QFileDialog::getOpenFileName(window_, title(), QString(), toQtFilter(filter));
 }
 
+QString QtPrompter::saveFile(const QString& filter) {
+    return QFileDialog::getSaveFileName(window_, title(), QString(), toQtFilter(filter));
+}
+
 QString QtPrompter::toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;

@@ -22,6 +22,7 @@ public:
     // Clears the dialog's entry and shows it modally; true when it ended with OK.
     bool askPermission() override;
     QString openFile(const QString& filter) override;
+    QString saveFile(const QString& filter) override;
 
     // A "text|pattern|text|pattern" filter as a Qt name filter
     // ("text (pattern);;..."); "*.*" becomes "*", which matches every file on Linux.

@@ -7,6 +7,7 @@
 #include "app/firmware_transfer.h"
 #include "app/identification.h"
 #include "app/main_window.h"
+#include "app/monitor_memo.h"
 #include "app/network_settings.h"
 #include "app/radio_channels.h"
 #include "app/radio_link.h"
@@ -29,6 +30,7 @@ void installShellFeatures(TForm1& form) {
     auto& network = form.addFeature<NetworkSettingsFeature>(connection, receiver);
     form.addFeature<VpnFeature>(connection, receiver, network);
     form.addFeature<DiagnosticsFeature>(connection);
+    form.addFeature<MonitorMemoFeature>();
 }
 
 }  // namespace dunel::app

@@ -169,6 +169,10 @@ TCommNotifyEvent TComm32::fGetOnCommNotify() const {
     return p ? *p : TCommNotifyEvent{};
 }
 
+void TComm32::fSetWireTap(TWireTap tap) {
+    _StoreHandler(FWireTap, std::move(tap));
+}
+
 void TComm32::fSetAfterOpen(TCommEvent handler) {
     _StoreHandler(FAfterOpen, std::move(handler));
 }
@@ -356,6 +360,9 @@ bool TComm32::_ReceiveAvailable(platform::SerialPort& port) {
         const platform::IoResult r = port.read(buffer.data(), want);
         if (r.status == platform::IoStatus::WouldBlock) return true;
         if (r.status != platform::IoStatus::Ok) return false;
+        if (r.count > 0)
+            callQuietly(_LoadHandler(FWireTap), TWireDirection::Received,
+                        static_cast<const std::uint8_t*>(buffer.data()), r.count);
         FInQueue->In(buffer.data(), static_cast<std::int32_t>(r.count));
         waiting -= static_cast<int>(r.count);
     }
@@ -443,8 +450,12 @@ void TComm32::_WriteThread(std::shared_ptr<platform::SerialPort> port,
                 }
                 r = port->write(buffer.data() + sent, fill - sent);
             }
-            if (r.status == platform::IoStatus::Ok) sent += r.count;
+            const std::size_t wrote = r.status == platform::IoStatus::Ok ? r.count : 0;
+            const std::uint8_t* from = buffer.data() + sent;
+            sent += wrote;
             lock.unlock();
+            // The tap runs outside the lock: only this thread changes the buffer.
+            if (wrote > 0) callQuietly(_LoadHandler(FWireTap), TWireDirection::Sent, from, wrote);
             std::this_thread::yield();
             // The rest goes at the next wake-up (transmitter-empty or another Write).
         } else {

@@ -43,6 +43,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -161,6 +162,12 @@ private:
 class TComm32;
 using TCommNotifyEvent = std::function<void(TComm32* Sender, int NotifyType)>;
 using TCommEvent = std::function<void(TComm32* Sender)>;
+// An observer of the bytes on the line: Received as the reader takes them from the device
+// (before the input queue, so bytes a full queue drops are seen too), Sent as the device
+// accepts them from the writer. Called on those worker threads.
+enum class TWireDirection { Received, Sent };
+using TWireTap =
+    std::function<void(TWireDirection Direction, const std::uint8_t* Data, std::size_t Count)>;
 
 // Device name format and modem command texts.
 inline constexpr const char* Fmt_COMn = "COM%d";
@@ -269,6 +276,8 @@ public:
     TCommEvent fGetAfterOpen() const;
     void fSetBeforeClose(TCommEvent handler);
     TCommEvent fGetBeforeClose() const;
+    // Sees every byte read from and written to the device; it only observes.
+    void fSetWireTap(TWireTap tap);
 
     // Where the modem lines are read from at the next Open; null (the default) reads the
     // device itself. Tests inject lines that a pseudo-terminal cannot show.
@@ -334,6 +343,7 @@ private:
     std::shared_ptr<const TCommNotifyEvent> FOnCommNotify;
     std::shared_ptr<const TCommEvent> FAfterOpen;
     std::shared_ptr<const TCommEvent> FBeforeClose;
+    std::shared_ptr<const TWireTap> FWireTap;
     std::shared_ptr<platform::ModemStatusSource> FModemSource;
 
     Worker FReader;

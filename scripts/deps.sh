@@ -3,8 +3,11 @@
 # Idempotent: does nothing when everything is there. Without root it names what is missing.
 set -euo pipefail
 
+# Build and tests; Qt's own texts in Chinese; the install and package checks (desktop entry,
+# AppStream data, cpack's Debian package with its computed dependencies).
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          fonts-noto-cjk ccache)
+          fonts-noto-cjk ccache qt6-translations-l10n
+          desktop-file-utils appstream dpkg-dev file)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -75,18 +75,29 @@ TForm_RkCommDevice_Settings::MessageBoxFn& messageBoxHandler() {
     return handler;
 }
 
-// Tooltips for the port list: the device behind each port and an adapter's product name.
+// Tooltips for the port list: the device behind each port and a USB adapter's maker and
+// product.
 std::map<std::string, QString> portTooltips() {
     std::map<std::string, QString> tips;
     const auto ports = platform::PortMap{}.list();
     if (!ports) return tips;
-    for (const auto& entry : *ports) {
-        QString tip = QString::fromStdString(entry.device);
-        if (!entry.description.empty()) tip += "\n" + QString::fromStdString(entry.description);
-        tips[entry.name] = tip;
-    }
+    for (const auto& entry : *ports)
+        tips[entry.name] = QString::fromStdString(platform::portDetails(entry));
     return tips;
 }
+
+// The port list reads the system's ports again each time it opens, so an adapter plugged in
+// while the dialog is up appears.
+class PortComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+
+    void showPopup() override {
+        if (beforePopup) beforePopup();
+        QComboBox::showPopup();
+    }
+};
 
 }  // namespace
 
@@ -140,8 +151,8 @@ void TForm_RkCommDevice_Settings::CreateControls() {
         l->setGeometry(8, 22 + 32 * row, 68, 22);
         return l;
     };
-    auto combo = [](QWidget* parent, const char* name, int row) {
-        auto* c = new QComboBox(parent);
+    auto combo = [](QWidget* parent, const char* name, int row, QComboBox* c = nullptr) {
+        if (!c) c = new QComboBox(parent);
         c->setObjectName(name);
         c->setEditable(false);
         c->setGeometry(80, 22 + 32 * row, 97, 22);
@@ -162,7 +173,7 @@ void TForm_RkCommDevice_Settings::CreateControls() {
 
     GboxBase = group("GboxBase", 8, 8, 185, 185);
     lbPort = label(GboxBase, "lbPort", 0);
-    CbPort = combo(GboxBase, "CbPort", 0);
+    CbPort = combo(GboxBase, "CbPort", 0, new PortComboBox(GboxBase));
     lbBaud = label(GboxBase, "lbBaud", 1);
     CbSelBaud = combo(GboxBase, "CbSelBaud", 1);
     lbCheck = label(GboxBase, "lbCheck", 2);
@@ -226,14 +237,29 @@ void TForm_RkCommDevice_Settings::SetCaptions() {
     }
 }
 
-void TForm_RkCommDevice_Settings::FillLists() {
+void TForm_RkCommDevice_Settings::FillPortList() {
     const TCommSerialPortInfo ports;
     const auto tips = portTooltips();
+    CbPort->clear();
     for (const std::string& name : ports.PortList()) {
         CbPort->addItem(QString::fromStdString(name));
         if (auto tip = tips.find(name); tip != tips.end())
             CbPort->setItemData(CbPort->count() - 1, tip->second, Qt::ToolTipRole);
     }
+}
+
+void TForm_RkCommDevice_Settings::RefreshPortList() {
+    const QString chosen = CbPort->currentText();
+    FillPortList();
+    // The chosen port stays chosen while it is listed; otherwise nothing is, as when the
+    // component's port is not listed at creation.
+    CbPort->setCurrentIndex(chosen.isEmpty() ? -1 : CbPort->findText(chosen));
+    CbPort->view()->setMinimumWidth(CbPort->view()->sizeHintForColumn(0) + 8);
+}
+
+void TForm_RkCommDevice_Settings::FillLists() {
+    FillPortList();
+    static_cast<PortComboBox*>(CbPort)->beforePopup = [this] { RefreshPortList(); };
     for (int rate : kBaudRates) CbSelBaud->addItem(QString::number(rate));
     for (int index : {stNoParity, stOdd, stEven, stMark, stSpace}) CbParity->addItem(Text(index));
     CbByteSize->addItems({"5", "6", "7", "8"});

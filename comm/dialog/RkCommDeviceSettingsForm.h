@@ -66,6 +66,8 @@ private:
     void CreateControls();
     void SetCaptions();
     void FillLists();
+    void FillPortList();
+    void RefreshPortList();
     void PlaceButtons();
     void ReadSettings();
     void ShowSettings();

@@ -53,16 +53,21 @@ std::optional<std::string> readAttribute(const std::string& path) {
     return line;
 }
 
-// A USB adapter's product name: the "product" attribute of the USB device above the tty's
-// device node (ttyUSB: device -> .../1-1:1.0/ttyUSB0, product in .../1-1; ttyACM:
-// device -> .../1-1:1.0, product in .../1-1). Empty when there is none.
-std::string usbProduct(const std::string& deviceLink) {
+// A USB adapter's product and maker: the "product" and "manufacturer" attributes of the USB
+// device above the tty's device node (ttyUSB: device -> .../1-1:1.0/ttyUSB0, product in
+// .../1-1; ttyACM: device -> .../1-1:1.0, product in .../1-1). Empty when there are none.
+struct UsbIdentity {
+    std::string product;
+    std::string manufacturer;
+};
+
+UsbIdentity usbIdentity(const std::string& deviceLink) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::canonical(deviceLink, ec);
     if (ec) return {};
     for (int level = 0; level < 4 && p.has_relative_path(); ++level) {
         if (auto product = readAttribute((p / "product").string()); product && !product->empty())
-            return *product;
+            return {*product, readAttribute((p / "manufacturer").string()).value_or("")};
         p = p.parent_path();
     }
     return {};
@@ -124,7 +129,11 @@ ReadResult readHardware(const PortMapRoots& roots, std::map<int, PortEntry>& out
             entry.number = family.firstNumber + i;
             entry.name = "COM" + std::to_string(entry.number);
             entry.device = roots.dev + "/" + tty;
-            if (family.prefix != "ttyS") entry.description = usbProduct(sys + "/device");
+            if (family.prefix != "ttyS") {
+                UsbIdentity usb = usbIdentity(sys + "/device");
+                entry.description = std::move(usb.product);
+                entry.manufacturer = std::move(usb.manufacturer);
+            }
             out[entry.number] = std::move(entry);
         }
     }
@@ -132,6 +141,19 @@ ReadResult readHardware(const PortMapRoots& roots, std::map<int, PortEntry>& out
 }
 
 }  // namespace
+
+std::string portDetails(const PortEntry& entry) {
+    std::string text = entry.device;
+    if (entry.isVirtual) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.device, ec);
+        if (!ec) text += " -> " + target.string();
+    }
+    std::string usb = entry.manufacturer;
+    if (!entry.description.empty()) usb += (usb.empty() ? "" : " ") + entry.description;
+    if (!usb.empty()) text += "\n" + usb;
+    return text;
+}
 
 PortMap::PortMap(PortMapRoots roots) : roots_(std::move(roots)) {}
 

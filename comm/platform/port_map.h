@@ -12,7 +12,7 @@
 // "COM0", "COM03", "COM3x", "com3" or "LPT1" is not a port. The virtual device path is the
 // entry's own path (the symlink), so the driver opens whatever it points to at open time.
 // A USB or ACM adapter's sysfs "product" (found a few levels above <tty>/device) becomes the
-// description; virtual and ttyS ports have none.
+// description and its "manufacturer" beside it the maker; virtual and ttyS ports have none.
 #pragma once
 
 #include <optional>
@@ -22,10 +22,11 @@
 namespace KestrinComm32::platform {
 
 struct PortEntry {
-    int number = 0;           // n of COM<n>
-    std::string name;         // "COM<n>"
-    std::string device;       // path that is opened, e.g. /dev/ttyUSB0 or the symlink
-    std::string description;  // e.g. a USB adapter's product name; may be empty
+    int number = 0;            // n of COM<n>
+    std::string name;          // "COM<n>"
+    std::string device;        // path that is opened, e.g. /dev/ttyUSB0 or the symlink
+    std::string description;   // e.g. a USB adapter's product name; may be empty
+    std::string manufacturer;  // a USB adapter's maker as sysfs gives it; may be empty
     bool isVirtual = false;
 };
 
@@ -34,6 +35,10 @@ struct PortMapRoots {
     std::string sysClassTty = "/sys/class/tty";
     std::string dev = "/dev";
 };
+
+// What a port list shows for a port as its tooltip: the device path (for a virtual port also
+// what its link points to), then a USB adapter's maker and product on a second line.
+std::string portDetails(const PortEntry& entry);
 
 class PortMap {
 public:

@@ -226,7 +226,12 @@ void ConnectionTest::openErrorKeepsPortClosed() {
     QCOMPARE(win.prompter.messages().size(), 1);
     const QString message = win.prompter.messages().first();
     QVERIFY2(message.startsWith("打开串口时发生错误： "), qPrintable(message));
-    QVERIFY2(message.endsWith("\r\n可能该串口不存在或正在使用中!"), qPrintable(message));
+    // A port another process holds gets the advice after the fixed text; a device that
+    // opens but is no serial port gets none.
+    QVERIFY2(message.contains("\r\n可能该串口不存在或正在使用中!"), qPrintable(message));
+    QVERIFY2(message.endsWith(heldByAnotherProcess ? "请先关闭该程序，再打开串口。"
+                                                   : "\r\n可能该串口不存在或正在使用中!"),
+             qPrintable(message));
     QVERIFY(message.size() >
             QString("打开串口时发生错误： \r\n可能该串口不存在或正在使用中!").size());
     QCOMPARE(win.w().openButton->text(), QString("打开串口"));

@@ -65,6 +65,19 @@ public:
     void addPort(const std::string& name, const std::string& device) {
         std::filesystem::create_symlink(device, root_ / "ports" / name);
     }
+    // A USB serial adapter in the fake sysfs: <sys>/<tty>/device -> devices/usb1/1-1/1-1:1.0/<tty>,
+    // its maker and product in devices/usb1/1-1, as the kernel lays them out.
+    void addUsbAdapter(const std::string& tty, const std::string& manufacturer,
+                       const std::string& product) {
+        const std::filesystem::path usb = root_ / "devices" / "usb1" / "1-1";
+        const std::filesystem::path node = usb / "1-1:1.0" / tty;
+        std::filesystem::create_directories(node);
+        std::ofstream(usb / "manufacturer") << manufacturer << "\n";
+        std::ofstream(usb / "product") << product << "\n";
+        std::filesystem::create_directories(root_ / "sys" / tty);
+        std::filesystem::create_directory_symlink(node, root_ / "sys" / tty / "device");
+    }
+    void removeName(const std::string& name) { std::filesystem::remove(root_ / "ports" / name); }
     // Nothing can be read: the ports "folder" is a file and sysfs is missing.
     void makeUnreadable() {
         KestrinComm32::platform::PortMap::setDefaultRoots(

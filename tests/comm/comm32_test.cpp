@@ -259,6 +259,36 @@ TEST_F(Comm32Test, BytesFlowBothWays) {
     EXPECT_EQ(comm.Read(buffer, sizeof buffer), 0);
 }
 
+// The wire tap sees exactly the bytes on the line, each way, in order: a long write as the
+// device takes it, and received bytes even when the full input queue drops them.
+TEST_F(Comm32Test, WireTapSeesEveryByteOnTheLine) {
+    std::mutex m;
+    std::vector<std::uint8_t> sent, received;
+    CallbackGuard guard(comm);
+    comm.fSetWireTap([&](TWireDirection d, const std::uint8_t* data, std::size_t n) {
+        std::lock_guard lock(m);
+        auto& into = d == TWireDirection::Sent ? sent : received;
+        into.insert(into.end(), data, data + n);
+    });
+    auto tapped = [&](const std::vector<std::uint8_t>& v) {
+        std::lock_guard lock(m);
+        return v;
+    };
+    comm.Open();
+    const auto out = pattern(3000);
+    EXPECT_EQ(comm.Write(out.data(), 3000), 3000);
+    EXPECT_EQ(peerRead(3000), out);
+    EXPECT_TRUE(eventually([&] { return tapped(sent).size() >= 3000; }));
+    EXPECT_EQ(tapped(sent), out);
+
+    const auto in = pattern(9000);  // more than the input queue holds
+    pty.write(in.data(), in.size());
+    EXPECT_TRUE(eventually([&] { return tapped(received).size() >= 9000; }));
+    EXPECT_EQ(tapped(received), in);
+    EXPECT_EQ(comm.InQueue()->Count(), 8191);
+    comm.fSetWireTap(nullptr);
+}
+
 // A long output goes out in chunks, one per transmitter-empty event; the bit reaches the
 // callback only once the output queue is empty.
 TEST_F(Comm32Test, LongWriteArrivesCompleteAndInOrder) {

@@ -45,12 +45,14 @@ public:
     void addTtyWithoutDevice(const std::string& name) { fs::create_directories(sys() / name); }
 
     // A USB adapter: <sys>/<name>/device -> <devices>/usb1/1-1/1-1:1.0[/<name>], product in 1-1.
-    void addUsbTty(const std::string& name, const std::string& product, bool acm) {
+    void addUsbTty(const std::string& name, const std::string& product, bool acm,
+                   const std::string& manufacturer = {}) {
         fs::path usb = root_ / "devices" / "usb1" / ("1-" + name);
         fs::path iface = usb / ("1-" + name + ":1.0");
         fs::path node = acm ? iface : iface / name;
         fs::create_directories(node);
         write(usb / "product", product + "\n");
+        if (!manufacturer.empty()) write(usb / "manufacturer", manufacturer + "\n");
         fs::create_directories(sys() / name);
         fs::create_directory_symlink(node, sys() / name / "device");
     }
@@ -173,7 +175,7 @@ TEST(PortMap, TypeZeroOnlyMattersForTtyS) {
 
 TEST(PortMap, UsbAdapterProductIsTheDescription) {
     FakeTree tree;
-    tree.addUsbTty("ttyUSB0", "FT232R USB UART", /*acm=*/false);
+    tree.addUsbTty("ttyUSB0", "FT232R USB UART", /*acm=*/false, "FTDI");
     tree.addUsbTty("ttyACM1", "u-blox GNSS receiver", /*acm=*/true);
     tree.addTty("ttyS0", "4");
     auto ports = PortMap(tree.roots()).list();
@@ -182,6 +184,14 @@ TEST(PortMap, UsbAdapterProductIsTheDescription) {
     EXPECT_EQ(find(*ports, "COM33")->description, "FT232R USB UART");
     EXPECT_EQ(find(*ports, "COM66")->description, "u-blox GNSS receiver");
     EXPECT_EQ(find(*ports, "COM1")->description, "");
+    // The maker sits beside the product; the tooltip text carries both after the device.
+    EXPECT_EQ(find(*ports, "COM33")->manufacturer, "FTDI");
+    EXPECT_EQ(find(*ports, "COM66")->manufacturer, "");
+    EXPECT_EQ(portDetails(*find(*ports, "COM33")),
+              tree.roots().dev + "/ttyUSB0\nFTDI FT232R USB UART");
+    EXPECT_EQ(portDetails(*find(*ports, "COM66")),
+              tree.roots().dev + "/ttyACM1\nu-blox GNSS receiver");
+    EXPECT_EQ(portDetails(*find(*ports, "COM1")), tree.roots().dev + "/ttyS0");
 }
 
 TEST(PortMap, VirtualPortIsTheSymlinkItself) {
@@ -195,6 +205,7 @@ TEST(PortMap, VirtualPortIsTheSymlinkItself) {
     EXPECT_EQ(e.name, "COM7");
     EXPECT_EQ(e.device, link.string());
     EXPECT_TRUE(e.isVirtual);
+    EXPECT_EQ(portDetails(e), link.string() + " -> " + fs::read_symlink(link).string());
 }
 
 TEST(PortMap, VirtualEntryWinsOverHardwareWithTheSameNumber) {

@@ -36,6 +36,15 @@ QString ScriptedPrompter::openFile(const QString& filter) {
     return files_.dequeue();
 }
 
+QString ScriptedPrompter::saveFile(const QString& filter) {
+    record(Kind::SaveFile, filter);
+    if (saveFiles_.isEmpty()) {
+        ++unscripted_;
+        return QString();
+    }
+    return saveFiles_.dequeue();
+}
+
 QStringList ScriptedPrompter::texts(Kind kind) const {
     QStringList out;
     for (const Prompt& p : prompts_) {

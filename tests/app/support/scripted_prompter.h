@@ -8,7 +8,8 @@
 //     QCOMPARE(prompts.messages(), QStringList{"串口未打开!请先打开串口"});
 //
 // Answers are queued per kind and used in order. A prompt without a scripted answer is counted in
-// unscripted() and answered with Cancel: confirm false, askPermission false, openFile "".
+// unscripted() and answered with Cancel: confirm false, askPermission false, openFile and
+// saveFile "".
 // message() needs no answer. onPrompt() runs a hook while the "modal" prompt is open, before it
 // is answered (a test can feed the receiver there, as a user would wait with the box open).
 #pragma once
@@ -23,7 +24,7 @@
 
 class ScriptedPrompter : public Prompter {
 public:
-    enum class Kind { Message, Confirm, Permission, OpenFile };
+    enum class Kind { Message, Confirm, Permission, OpenFile, SaveFile };
     struct Prompt {
         Kind kind;
         QString text;  // message or question text; the filter for OpenFile; "" for Permission
@@ -34,11 +35,13 @@ public:
     bool confirm(const QString& text) override;
     bool askPermission() override;
     QString openFile(const QString& filter) override;
+    QString saveFile(const QString& filter) override;
 
     // Script.
     void answerConfirm(bool ok) { confirms_.enqueue(ok); }
     void answerPermission(bool ok) { permissions_.enqueue(ok); }
     void answerOpenFile(const QString& path) { files_.enqueue(path); }
+    void answerSaveFile(const QString& path) { saveFiles_.enqueue(path); }
     void onPrompt(std::function<void(const Prompt&)> hook) { hook_ = std::move(hook); }
 
     // Record.
@@ -53,7 +56,8 @@ public:
     int unscripted() const { return unscripted_; }
     // Scripted answers not used yet.
     int pendingAnswers() const {
-        return static_cast<int>(confirms_.size() + permissions_.size() + files_.size());
+        return static_cast<int>(confirms_.size() + permissions_.size() + files_.size() +
+                                saveFiles_.size());
     }
     // Forgets the record (not the script).
     void clearRecord() {
@@ -68,6 +72,7 @@ private:
     QQueue<bool> confirms_;
     QQueue<bool> permissions_;
     QQueue<QString> files_;
+    QQueue<QString> saveFiles_;
     std::function<void(const Prompt&)> hook_;
     int unscripted_ = 0;
 };
