@@ -3,8 +3,10 @@
 # Idempotent: does nothing when everything is there. Without root it names what is missing.
 set -euo pipefail
 
+# clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes for clang) build the fuzz
+# targets.
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          fonts-noto-cjk ccache)
+          fonts-noto-cjk ccache clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
