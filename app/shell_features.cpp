@@ -1,20 +1,26 @@
 #include "app/shell_features.h"
 
 #include "app/connection.h"
+#include "app/diagnostics.h"
 #include "app/firmware_file.h"
 #include "app/firmware_transfer.h"
 #include "app/identification.h"
 #include "app/main_window.h"
+#include "app/network_settings.h"
 #include "app/receive_handler.h"
+#include "app/vpn.h"
 
 namespace dunel::app {
 
 void installShellFeatures(TForm1& form) {
     auto& connection = form.addFeature<ConnectionFeature>();
     form.addFeature<IdentificationFeature>(connection);
-    form.addFeature<ReceiveHandler>(connection.device());
+    auto& receiver = form.addFeature<ReceiveHandler>(connection.device());
     form.addFeature<FirmwareFileFeature>(connection);
     form.addFeature<FirmwareTransferFeature>(connection);
+    auto& network = form.addFeature<NetworkSettingsFeature>(connection, receiver);
+    form.addFeature<VpnFeature>(connection, receiver, network);
+    form.addFeature<DiagnosticsFeature>(connection);
 }
 
 }  // namespace dunel::app

@@ -83,7 +83,9 @@ void ReceiveHandlerTest::init() {
     sizes_.clear();
     auto* handler = form_->feature<ReceiveHandler>();
     QVERIFY(handler);
+    // The test takes every route over, from the installed features too.
     for (int r = int(PacketRoute::Drop) + 1; r <= int(PacketRoute::FirmwareLoader); ++r) {
+        handler->removeBranch(PacketRoute(r));
         handler->setBranch(PacketRoute(r), [this](auto packet, const auto& k) {
             routes_ << k.route;
             sizes_ << int(packet.size());

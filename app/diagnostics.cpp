@@ -1,0 +1,99 @@
+#include "app/diagnostics.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/clock.h"
+#include "app/connection.h"
+#include "app/main_window.h"
+#include "app/receive_handler.h"
+#include "link/board_packet.h"
+#include "link/network_records.h"
+
+namespace dunel::app {
+namespace {
+
+constexpr const char* kOtherPageCaption = "其它设置";
+constexpr int kGgaPauseMs = 100;
+constexpr int kOutputOffPauseMs = 500;
+
+}  // namespace
+
+DiagnosticsFeature::DiagnosticsFeature(TForm1& form, ConnectionFeature& connection)
+    : form_(form), connection_(connection) {
+    const auto& w = form_.widgets();
+    currentPage_ = w.notebook->currentIndex();
+    QObject::connect(w.gga1Button, &QPushButton::clicked, &context_, [this] { ggaOutput(1); });
+    QObject::connect(w.gga2Button, &QPushButton::clicked, &context_, [this] { ggaOutput(2); });
+    QObject::connect(w.gprsOutputOffButton, &QPushButton::clicked, &context_,
+                     [this] { outputOff(); });
+    QObject::connect(w.signalTestButton, &QPushButton::clicked, &context_,
+                     [this] { toggleSignalTest(); });
+    QObject::connect(w.clearMonitorButton, &QPushButton::clicked, &context_,
+                     [this] { clearMonitor(); });
+    QObject::connect(w.pauseMonitorButton, &QPushButton::clicked, &context_,
+                     [this] { togglePause(); });
+    QObject::connect(w.notebook, &QTabWidget::currentChanged, &context_, [this](int index) {
+        const int left = currentPage_;
+        currentPage_ = index;
+        onPageLeft(left);
+    });
+}
+
+void DiagnosticsFeature::ggaOutput(int port) {
+    if (!connection_.requirePortOpen()) return;
+    const bool com2 = port == 2;
+    connection_.write(com2 ? link::kBoardGgaOnCom2 : link::kBoardGgaOnCom1);
+    form_.clock().pauseMs(kGgaPauseMs);
+    connection_.write((com2 ? link::kLogGgaCom2 : link::kLogGgaCom1).bytes());
+    form_.clock().pauseMs(kGgaPauseMs);
+    connection_.write(link::kSaveConfig.bytes());
+}
+
+void DiagnosticsFeature::outputOff() {
+    if (!connection_.requirePortOpen()) return;
+    connection_.write(link::kUnlogallAll.bytes());
+    form_.clock().pauseMs(kOutputOffPauseMs);
+    connection_.write(link::kBoardOutputOff);
+}
+
+void DiagnosticsFeature::toggleSignalTest() {
+    if (!connection_.requirePortOpen()) return;
+    QPushButton* button = form_.widgets().signalTestButton;
+    if (button->text() == QString::fromUtf8(kSignalTestCaption)) {
+        connection_.write(link::signalTestFrame(true));
+        form_.setStatus(QStringLiteral("已发GPRS查信号强度命令！\r\n"));
+        button->setText(QString::fromUtf8(kStopSignalTestCaption));
+    } else {
+        connection_.write(link::signalTestFrame(false));
+        form_.setStatus(QStringLiteral("已停止GPRS查信号强度！\r\n"));
+        button->setText(QString::fromUtf8(kSignalTestCaption));
+    }
+}
+
+void DiagnosticsFeature::clearMonitor() {
+    form_.widgets().monitorMemo->clear();
+}
+
+void DiagnosticsFeature::togglePause() {
+    QPushButton* button = form_.widgets().pauseMonitorButton;
+    if (button->text() == QString::fromUtf8(ReceiveHandler::kPauseCaption)) {
+        button->setText(QString::fromUtf8(kContinueCaption));
+        form_.monitorEnabled = false;
+    } else {
+        button->setText(QString::fromUtf8(ReceiveHandler::kPauseCaption));
+        form_.monitorEnabled = true;
+    }
+}
+
+void DiagnosticsFeature::onPageLeft(int left) {
+    const auto& w = form_.widgets();
+    if (w.notebook->tabText(left) == QString::fromUtf8(kOtherPageCaption))
+        form_.monitorEnabled = false;
+    else
+        form_.monitorEnabled =
+            w.pauseMonitorButton->text() == QString::fromUtf8(ReceiveHandler::kPauseCaption);
+}
+
+}  // namespace dunel::app

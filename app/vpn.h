@@ -1,0 +1,41 @@
+// The "VPN参数设置" page: writes and reads the receiver's VPN user name and password (the 'G' 'V'
+// record). "是否使用VPN" only enables the two fields; the texts are sent either way.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <span>
+
+class TForm1;
+
+namespace dunel::app {
+
+class ConnectionFeature;
+class NetworkSettingsFeature;
+class ReceiveHandler;
+
+class VpnFeature {
+public:
+    VpnFeature(TForm1& form, ConnectionFeature& connection, ReceiveHandler& receiver,
+               NetworkSettingsFeature& network);
+    ~VpnFeature();
+
+    VpnFeature(const VpnFeature&) = delete;
+    VpnFeature& operator=(const VpnFeature&) = delete;
+
+    // "设置VPN参数" and "读回VPN参数".
+    void writeParameters();
+    void readParameters();
+    // The 'G' 'V' replies: a record fills the two fields and re-applies the network
+    // enablement rule, length 0 acknowledges a write.
+    void onReply(std::span<const std::uint8_t> packet);
+
+private:
+    TForm1& form_;
+    ConnectionFeature& connection_;
+    ReceiveHandler& receiver_;
+    NetworkSettingsFeature& network_;
+    QObject context_;
+};
+
+}  // namespace dunel::app
