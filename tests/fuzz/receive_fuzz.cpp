@@ -11,6 +11,7 @@
 #include "fuzz_input.h"
 #include "link/firmware_loader.h"
 #include "link/identification.h"
+#include "link/network_records.h"
 #include "link/receive_dispatch.h"
 #include "link/receiver_frame.h"
 #include "link/sync_reply.h"
@@ -35,6 +36,28 @@ void dispatch(std::span<const std::uint8_t> packet, const PacketClass& k) {
     check(k.lengthField.has_value() == frame, "a length field exactly for a \"$$\" header");
     switch (k.route) {
         case PacketRoute::Drop:
+            break;
+        case PacketRoute::Network:
+            if (const auto reply = decodeNetworkReply(packet); reply && reply->record) {
+                const std::size_t len = networkLength(reply->form);
+                check(k.lengthField == len && packet.size() >= kFrameHeaderSize + len,
+                      "a network record only from a whole record of its length");
+                const NetworkRecord& r = *reply->record;
+                check(r.phone.size() <= kPhoneSize && r.apn.size() <= kApnSize &&
+                          r.credentials.size() <= kCredentialsSize &&
+                          r.sourceTable.size() <= kSourceTableSize &&
+                          r.domain.size() <= kDomainSize,
+                      "network text fields stay within their sizes");
+            }
+            break;
+        case PacketRoute::Vpn:
+            if (const auto reply = decodeVpnReply(packet); reply && reply->record) {
+                check(k.lengthField == kVpnLength && packet.size() >= kFrameHeaderSize + kVpnLength,
+                      "a VPN record only from a whole record");
+                check(reply->record->user.size() <= kVpnUserSize &&
+                          reply->record->password.size() <= kVpnPasswordSize,
+                      "VPN text fields stay within their sizes");
+            }
             break;
         case PacketRoute::RadioChannels:
         case PacketRoute::RadioLink:
