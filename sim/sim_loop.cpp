@@ -109,6 +109,7 @@ private:
     void queue(std::vector<RequestParser::Parsed> parsed) {
         for (auto& p : parsed)
             pending_.push_back({std::move(p.request), pacer_.arrivalBefore(p.endIndex)});
+        pacer_.forgetBefore(parser_.streamIndex());
     }
 
     void process(TimePoint now) {
