@@ -414,9 +414,27 @@ ModeResult soak(TCommPackageType type, std::uint64_t n, const std::function<void
         std::unique_lock lock(m);
         cv.wait_for(lock, std::chrono::seconds(5), [&] { return deviceGot.load() >= n; });
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (peerGot.load() < n && Clock::now() < deadline)
+    // The other way may be behind: wait while it makes progress.
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (std::uint64_t seen = peerGot.load(); seen < n && Clock::now() < deadline;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (peerGot.load() != seen) {
+            seen = peerGot.load();
+            deadline = Clock::now() + std::chrono::seconds(5);
+        }
+    }
+    if (peerGot.load() < n || deviceGot.load() < n) {
+        std::promise<std::uint64_t> sent;
+        loop.post([&] { sent.set_value(deviceSent); });
+        std::fprintf(stderr, "soak: out packets %u, out bytes %d, in bytes %d\n",
+                     dev.Package()->OutPackageCount(), dev.fGetOutQueue()->Count(),
+                     dev.fGetInQueue()->Count());
+        std::fprintf(
+            stderr, "soak: stalled: device got %llu, device sent %llu, peer got %llu of %llu\n",
+            static_cast<unsigned long long>(deviceGot.load()),
+            static_cast<unsigned long long>(sent.get_future().get()),
+            static_cast<unsigned long long>(peerGot.load()), static_cast<unsigned long long>(n));
+    }
     stalled = true;
     reader.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
