@@ -14,12 +14,6 @@ QString trimBlanks(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-std::string toGbk(const QString& text) {
-    QStringEncoder gbk("GBK");
-    const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toLatin1();
-    return bytes.toStdString();
-}
-
 std::string toGbkFitting(const QString& text, std::size_t maxBytes) {
     std::string out;
     // Whole characters only: a surrogate pair is one character.
@@ -31,10 +25,6 @@ std::string toGbkFitting(const QString& text, std::size_t maxBytes) {
         i += n;
     }
     return out;
-}
-
-qsizetype gbkLength(const QString& text) {
-    return static_cast<qsizetype>(toGbk(text).size());
 }
 
 std::optional<int> parseInteger(const QString& text) {

@@ -411,18 +411,40 @@ void TComm32::_WriteThread(std::shared_ptr<platform::SerialPort> port,
     std::array<std::uint8_t, kWriteChunk> buffer;
     std::size_t fill = 0;
     std::size_t sent = 0;
+    // Every step below runs under the output lock, which PurgeWrite takes as well: a purge
+    // falls between two steps, never inside one, and the chunk in hand goes with it.
+    std::uint64_t purges = 0;
+    {
+        std::lock_guard lock(FOutConsumeLock);
+        purges = FOutPurges;
+    }
     while (flags->run.load()) {
         if (platform::waitAny(*stop, *wake) != platform::WaitResult::Second || !flags->run.load())
             break;
         wake->reset();
+        std::unique_lock lock(FOutConsumeLock);
+        if (purges != FOutPurges) {
+            purges = FOutPurges;
+            fill = sent = 0;
+        }
         if (sent < fill) {
+            // Non-blocking: the purge waits at most for this one hand-over.
             platform::IoResult r = port->write(buffer.data() + sent, fill - sent);
             if (r.status == platform::IoStatus::WouldBlock) {
-                // The device is full: wait for room, then hand over what it takes now.
+                // The device is full: wait for room (without the lock, so that a purge can
+                // drop the chunk meanwhile), then hand over what it takes now.
+                lock.unlock();
                 if (!port->waitWritable(*stop) || !flags->run.load()) break;
+                lock.lock();
+                if (purges != FOutPurges) {
+                    purges = FOutPurges;
+                    fill = sent = 0;
+                    continue;
+                }
                 r = port->write(buffer.data() + sent, fill - sent);
             }
             if (r.status == platform::IoStatus::Ok) sent += r.count;
+            lock.unlock();
             std::this_thread::yield();
             // The rest goes at the next wake-up (transmitter-empty or another Write).
         } else {
@@ -476,6 +498,7 @@ void TComm32::fmsgCommTimer() {
 // --- data operations --------------------------------------------------------------------------
 
 int TComm32::Read(void* buffer, int maxLength) {
+    std::lock_guard lock(FInConsumeLock);
     return FInQueue->Out(buffer, maxLength);
 }
 
@@ -496,15 +519,22 @@ int TComm32::Command(const char* text) {
 void TComm32::PurgeRead(bool abort) {
     (void)abort;  // nothing is in flight to abort: device reads never block
     if (!fGetActive()) return;
+    // In step with whoever takes bytes out (Read holds the same lock): the reader may still
+    // be adding bytes, which only moves the other index.
+    std::lock_guard lock(FInConsumeLock);
     FPort->purge(true, false);
-    FInQueue->Discard();  // the reader may be adding bytes right now
+    FInQueue->Discard();
 }
 
 void TComm32::PurgeWrite(bool abort) {
     (void)abort;  // writes never block; the device's unsent bytes are flushed below
     if (!fGetActive()) return;
+    // In step with the writer: between two of its steps, so that it can neither store a read
+    // index from before the purge nor hand the device a chunk it took before it.
+    std::lock_guard lock(FOutConsumeLock);
     FPort->purge(false, true);
-    FOutQueue->Discard();  // the writer may be taking bytes right now
+    FOutQueue->Discard();
+    ++FOutPurges;
 }
 
 void TComm32::ResetModem() {
@@ -520,6 +550,9 @@ void TComm32::InitModem() {
 bool TComm32::EscapeCommFunction(unsigned func) {
     if (!fGetActive()) return false;
     switch (func) {
+        case SETXOFF:
+        case SETXON:
+            return FPort->suspendOutput(func == SETXOFF);
         case SETRTS:
         case CLRRTS:
             if (!FPort->setRts(func == SETRTS)) return false;
@@ -530,8 +563,11 @@ bool TComm32::EscapeCommFunction(unsigned func) {
             if (!FPort->setDtr(func == SETDTR)) return false;
             FDTRState = func == SETDTR;
             return true;
+        case SETBREAK:
+        case CLRBREAK:
+            return FPort->setBreak(func == SETBREAK);
         default:
-            return false;
+            return false;  // RESETDEV and unknown codes: nothing on this platform does them
     }
 }
 

@@ -12,6 +12,27 @@
 // DeviceGone() turns true and the notification callback receives EV_ERR once. Close works as
 // usual afterwards.
 //
+// Purges run in step with the thread that takes bytes out of the queue (see FInConsumeLock and
+// FOutConsumeLock below): once PurgeWrite returns, no byte queued before it reaches the device
+// and the output queue stays empty until the next Write.
+//
+// Waiting: Close waits up to 500 ms for the worker threads and raises code 13/14 for one that
+// does not stop; such a thread keeps its own flags and objects. The destructors wait without a
+// bound instead: TComm32's destructor joins every thread that outlived a Close, and
+// TCommPackage's destructor waits for the notifications in progress and joins its timer
+// thread. A bounded wait that gave up would leave a thread running on freed memory; an
+// unbounded one can at worst hang, which is the safer failure.
+//
+// Handlers: the notification callback runs on the reader or the timer thread (the 0x38
+// notifications of Open and Close on the caller's thread). A handler there
+//  - may call Close: that Close does not wait for the thread it runs on, which ends once the
+//    handler returns;
+//  - must not close and reopen the same port from inside the handler: the calling thread still
+//    holds the old device until the handler returns, so the Open fails with code 4;
+//  - must not destroy the driver, a framer on it or the component that owns it: their
+//    destructors wait for this very thread;
+//  - should return promptly: a Close on another thread gives up on it after 500 ms (code 13).
+//
 // On POSIX: 1.5 stop bits are sent as 2 (termios knows only 1 and 2); HwInSize/HwOutSize are
 // advisory (the kernel sizes tty buffers itself); the worker threads run on the default
 // stack; the reader asks for a higher priority (nice -10), which needs the privilege and is
@@ -60,10 +81,15 @@ constexpr std::uint32_t MS_RING_ON = 0x0040;
 constexpr std::uint32_t MS_RLSD_ON = 0x0080;
 
 // EscapeCommFunction codes.
+constexpr unsigned SETXOFF = 1;  // hold the output as if XOFF had been received
+constexpr unsigned SETXON = 2;   // release it as if XON had been received
 constexpr unsigned SETRTS = 3;
 constexpr unsigned CLRRTS = 4;
 constexpr unsigned SETDTR = 5;
 constexpr unsigned CLRDTR = 6;
+constexpr unsigned RESETDEV = 7;  // not available on POSIX: always fails
+constexpr unsigned SETBREAK = 8;
+constexpr unsigned CLRBREAK = 9;
 
 // Purge flags.
 constexpr unsigned PURGE_TXABORT = 0x0001;
@@ -174,7 +200,10 @@ public:
     virtual void PurgeWrite(bool abort);
     virtual void ResetModem();
     virtual void InitModem();
-    // SETRTS/CLRRTS/SETDTR/CLRDTR while active; false when closed or on failure.
+    // While active: passes the code to the device (SETXOFF/SETXON, SETRTS/CLRRTS,
+    // SETDTR/CLRDTR, SETBREAK/CLRBREAK) and returns true when it did it; false when closed,
+    // on failure and for codes it has nothing for (RESETDEV). Only the four line codes change
+    // the stored RTS/DTR state.
     virtual bool EscapeCommFunction(unsigned func);
     virtual void Open();
     virtual void Close();
@@ -291,6 +320,14 @@ private:
 
     std::unique_ptr<TCommQueue> FInQueue;
     std::unique_ptr<TCommQueue> FOutQueue;
+    // The consumer side of each byte queue. A purge empties a queue from the consumer's side,
+    // so it runs in step with the consumer: Read and PurgeRead share FInConsumeLock; the
+    // writer's steps (taking a chunk, handing it to the device) and PurgeWrite share
+    // FOutConsumeLock. Producers never take them. FOutPurges counts the purges, so that the
+    // writer drops a chunk it took before one.
+    std::mutex FInConsumeLock;
+    std::mutex FOutConsumeLock;
+    std::uint64_t FOutPurges = 0;  // FOutConsumeLock
 
     // Callback snapshots: the lock guards only the pointer copies, never a call.
     mutable std::mutex FCallbackLock;

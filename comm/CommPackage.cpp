@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int kPortReadChunk = 2048;  // port reads in pieces of at most 2048 bytes
 constexpr int kMinPackageSize = 28;   // a slot image (PackageSize + 4) is never below 32 bytes
+// A slot image (PackageSize + 4 bytes) must fit the queue's 32-bit slot size.
+constexpr int kMaxPackageSize = std::numeric_limits<std::int32_t>::max() - 4;
 // While a timeout-mode framer has nothing gathered its timer thread sleeps until a
 // received-bytes notification (or a setter) wakes it; this long fallback deadline only guards
 // against bytes that arrive without a notification. Idle, it wakes once a second.
@@ -81,14 +84,20 @@ struct TCommPackage::Hook {
     }
 };
 
+// Everything that depends on QueueSize and PackageSize. A setter allocates a complete new set
+// before it touches the framer, so running out of memory changes nothing.
+struct TCommPackage::Storage {
+    std::unique_ptr<TCommPackageQueue> inQueue;
+    std::unique_ptr<TCommPackageQueue> outQueue;
+    // Empty when only the queues change.
+    std::vector<std::uint8_t> assembly, encoded, raw, rxScratch, txScratch;
+};
+
 // --- construction ------------------------------------------------------------------------------
 
 TCommPackage::TCommPackage(TComm32* port) : port_(port) {
-    _AllocBuffer();
-    inQueue_ = std::make_unique<TCommPackageQueue>(queueSize_.load(),
-                                                   static_cast<std::int32_t>(packageSize_ + 4));
-    outQueue_ = std::make_unique<TCommPackageQueue>(queueSize_.load(),
-                                                    static_cast<std::int32_t>(packageSize_ + 4));
+    Storage storage = _MakeStorage(queueSize_.load(), packageSize_.load(), true);
+    _CommitStorage(storage);
     timerThread_ = std::thread([this] { _TimerThread(); });
 
     hook_ = std::make_shared<Hook>();
@@ -108,13 +117,32 @@ TCommPackage::~TCommPackage() {
     if (timerThread_.joinable()) timerThread_.join();
 }
 
-void TCommPackage::_AllocBuffer() {
-    const std::size_t ps = static_cast<std::size_t>(packageSize_.load());
-    assembly_.assign(ps + 4, 0);
-    encoded_.assign(2 * ps + 8, 0);
-    raw_.assign(slotBytes(static_cast<int>(ps)), 0);
-    rxScratch_.assign(slotBytes(static_cast<int>(ps)), 0);
-    txScratch_.assign(slotBytes(static_cast<int>(ps)), 0);
+TCommPackage::Storage TCommPackage::_MakeStorage(int queueSize, int packageSize, bool buffers) {
+    Storage s;
+    const auto slot = static_cast<std::int32_t>(slotBytes(packageSize));
+    s.inQueue = std::make_unique<TCommPackageQueue>(queueSize, slot);
+    s.outQueue = std::make_unique<TCommPackageQueue>(queueSize, slot);
+    if (buffers) {
+        const auto ps = static_cast<std::size_t>(packageSize);
+        s.assembly.assign(ps + 4, 0);
+        s.encoded.assign(2 * ps + 8, 0);
+        s.raw.assign(slotBytes(packageSize), 0);
+        s.rxScratch.assign(slotBytes(packageSize), 0);
+        s.txScratch.assign(slotBytes(packageSize), 0);
+    }
+    return s;
+}
+
+void TCommPackage::_CommitStorage(Storage& s) {
+    inQueue_.swap(s.inQueue);
+    outQueue_.swap(s.outQueue);
+    if (!s.assembly.empty()) {
+        assembly_.swap(s.assembly);
+        encoded_.swap(s.encoded);
+        raw_.swap(s.raw);
+        rxScratch_.swap(s.rxScratch);
+        txScratch_.swap(s.txScratch);
+    }
     setImageLength(assembly_.data(), 0);
     setImageLength(encoded_.data(), 0);
     setImageLength(raw_.data(), 0);
@@ -167,36 +195,38 @@ void TCommPackage::fSetActive(bool value) {
 }
 
 void TCommPackage::fSetQSize(int value) {
+    // Allocated first: when memory runs out the framer stays exactly as it was.
+    Storage storage;
+    try {
+        storage = _MakeStorage(value, PackageSize(), false);
+    } catch (const std::bad_alloc&) {
+        return;  // nothing here raises
+    }
     const bool was = Active();
     if (was) fSetActive(false);
     {
         std::scoped_lock lock(rxMutex_, txMutex_);
         queueSize_.store(value);
-        const auto slot = static_cast<std::int32_t>(slotBytes(packageSize_.load()));
-        try {
-            inQueue_->SetQueue(value, slot);
-            outQueue_->SetQueue(value, slot);
-        } catch (const std::bad_alloc&) {
-            // A queue without storage refuses every packet; nothing raises here.
-        }
+        _CommitStorage(storage);
     }
     if (was) fSetActive(true);
 }
 
 void TCommPackage::fSetPkgSz(int value) {
-    value = std::max(value, kMinPackageSize);
+    value = std::clamp(value, kMinPackageSize, kMaxPackageSize);
+    // Allocated first: when memory runs out the framer stays exactly as it was.
+    Storage storage;
+    try {
+        storage = _MakeStorage(static_cast<int>(inQueue_->SlotCount()), value, true);
+    } catch (const std::bad_alloc&) {
+        return;  // nothing here raises
+    }
     const bool was = Active();
     if (was) fSetActive(false);
     {
         std::scoped_lock lock(rxMutex_, txMutex_);
         packageSize_.store(value);
-        const auto slot = static_cast<std::int32_t>(slotBytes(value));
-        try {
-            inQueue_->SetQueue(static_cast<std::int32_t>(inQueue_->SlotCount()), slot);
-            outQueue_->SetQueue(static_cast<std::int32_t>(outQueue_->SlotCount()), slot);
-            _AllocBuffer();
-        } catch (const std::bad_alloc&) {
-        }
+        _CommitStorage(storage);
         inFrame_ = false;
         escapePending_ = false;
         sentCount_ = 0;
@@ -514,13 +544,13 @@ void TCommPackage::PurgeRead() {
 
 void TCommPackage::PurgeWrite() {
     if (!Active()) return;
-    {
-        std::lock_guard lock(txMutex_);
-        outQueue_->Clear();
-        // An open port drops the part of the packet being sent that it holds; the rest goes
-        // too, or the line would carry that packet's end glued to its start.
-        if (port_->fGetActive()) _ResetTransmit();
-    }
+    // Under the transmit lock throughout, so that no transmit step (the reader thread's, on
+    // transmitter-empty) adds bytes between emptying the packet queue and the port's purge.
+    std::lock_guard lock(txMutex_);
+    outQueue_->Clear();
+    // An open port drops the part of the packet being sent that it holds; the rest goes too,
+    // or the line would carry that packet's end glued to its start.
+    if (port_->fGetActive()) _ResetTransmit();
     port_->PurgeWrite(false);
 }
 

@@ -98,11 +98,17 @@ public:
     bool Active() const { return active_.load(std::memory_order_acquire); }
     void fSetActive(bool value);
 
+    // The size setters allocate the new queues (and buffers) before they change anything:
+    // when memory runs out they return with the framer exactly as it was (sizes, buffers,
+    // queued packets, Active). Otherwise they pass through inactive and back, which drops
+    // what was in flight.
     int QueueSize() const { return queueSize_.load(std::memory_order_acquire); }
     void fSetQSize(int value);
 
     int PackageSize() const { return packageSize_.load(std::memory_order_acquire); }
-    void fSetPkgSz(int value);  // values below 28 are raised to 28 (slots hold PackageSize + 4)
+    // Values below 28 are raised to 28 (slots hold PackageSize + 4), values above
+    // 2^31 - 5 lowered to it.
+    void fSetPkgSz(int value);
 
     TCommPackageType PackageType() const { return packageType_.load(std::memory_order_acquire); }
     void fSetPkgType(TCommPackageType value);
@@ -148,10 +154,12 @@ public:
 private:
     struct Hook;  // what the port calls; detached by the destructor
 
-    void _AllocBuffer();
-    void _ResetReceive();         // rxMutex_ held
-    void _ResetTransmit();        // txMutex_ held
-    void _ReadHeadTailPackage();  // reader thread
+    struct Storage;
+    static Storage _MakeStorage(int queueSize, int packageSize, bool buffers);  // may throw
+    void _CommitStorage(Storage& storage);  // rxMutex_ and txMutex_ held (or construction)
+    void _ResetReceive();                   // rxMutex_ held
+    void _ResetTransmit();                  // txMutex_ held
+    void _ReadHeadTailPackage();            // reader thread
     using Clock = std::chrono::steady_clock;
     bool _ReadTimeoutPackage(Clock::time_point now);    // rxMutex_ held; true: a packet closed
     bool _IntervalPassed(Clock::time_point now) const;  // rxMutex_ held

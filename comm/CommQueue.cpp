@@ -131,10 +131,14 @@ void TCommPackageQueue::fRemoveQueue() {
 }
 
 void TCommPackageQueue::SetQueue(std::int32_t slotCount, std::int32_t slotSize) {
+    const auto count = static_cast<std::uint32_t>(std::max(slotCount, 2));
+    const auto size = static_cast<std::uint32_t>(std::max(slotSize, 32));
+    // The new block first: when it cannot be had, the queue stays exactly as it was.
+    auto* block = new std::uint8_t[std::size_t{count} * size];
     fRemoveQueue();
-    FCount = static_cast<std::uint32_t>(std::max(slotCount, 2));
-    FSlotSize = static_cast<std::uint32_t>(std::max(slotSize, 32));
-    FBuffer = new std::uint8_t[std::size_t{FCount} * FSlotSize];
+    FBuffer = block;
+    FCount = count;
+    FSlotSize = size;
 }
 
 void TCommPackageQueue::Clear() {

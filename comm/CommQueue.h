@@ -68,8 +68,9 @@ public:
     TCommPackageQueue(const TCommPackageQueue&) = delete;
     TCommPackageQueue& operator=(const TCommPackageQueue&) = delete;
 
-    // Frees the storage and allocates count x size bytes (count >= 2, size >= 32); empties the
-    // queue. Raises std::bad_alloc when the storage cannot be allocated.
+    // Replaces the storage by count x size bytes (count >= 2, size >= 32); empties the queue.
+    // Raises std::bad_alloc when the storage cannot be allocated, and then leaves the queue as
+    // it was (storage, sizes and contents).
     void SetQueue(std::int32_t slotCount, std::int32_t slotSize);
     void fRemoveQueue();
 

@@ -295,6 +295,9 @@ int TRkCustomCommDevice::Write(const void* buffer, int length) {
 }
 
 int TRkCustomCommDevice::Command(const char* text) {
+    // The framer's transmit step fills the output queue too (on the reader thread, at
+    // transmitter-empty): under its lock the two take turns, so the queue keeps one producer.
+    const auto transmit = package_->LockTransmit();
     return comm_->Command(text);
 }
 
@@ -329,10 +332,12 @@ void TRkCustomCommDevice::PurgeWrite(bool abort) {
 }
 
 void TRkCustomCommDevice::ResetModem() {
+    const auto transmit = package_->LockTransmit();  // one producer, as in Command
     comm_->ResetModem();
 }
 
 void TRkCustomCommDevice::InitModem() {
+    const auto transmit = package_->LockTransmit();  // one producer, as in Command
     comm_->InitModem();
 }
 

@@ -156,9 +156,11 @@ public:
     // --- virtual operations ---------------------------------------------------------------
     virtual int Read(void* buffer, int length);         // UsePackage: framer ReadPackage
     virtual int Write(const void* buffer, int length);  // UsePackage: framer WritePackage
-    virtual int Command(const char* text);              // always raw (driver Command)
-    virtual bool ReadPackage(void* buffer);             // framer ReadPackage(buffer, 0) != 0
-    virtual bool WritePackage(const void* buffer);      // framer WritePackage(buffer, 0) != 0
+    // Always raw (driver Command). Command, ResetModem and InitModem take turns with the
+    // framer's transmit step, so the output queue has one producer at a time.
+    virtual int Command(const char* text);
+    virtual bool ReadPackage(void* buffer);         // framer ReadPackage(buffer, 0) != 0
+    virtual bool WritePackage(const void* buffer);  // framer WritePackage(buffer, 0) != 0
     virtual int ReadPackage(void* buffer, unsigned length);
     virtual int WritePackage(const void* buffer, unsigned length);
     virtual void PurgeRead(bool abort);   // UsePackage: framer PurgeRead (abort not passed)

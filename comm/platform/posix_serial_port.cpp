@@ -204,6 +204,14 @@ public:
     bool setDtr(bool on) override { return setModemBit(TIOCM_DTR, on); }
     bool setRts(bool on) override { return setModemBit(TIOCM_RTS, on); }
 
+    bool suspendOutput(bool suspend) override {
+        return retryIntr([&] { return ::tcflow(fd_, suspend ? TCOOFF : TCOON); }) == 0;
+    }
+
+    bool setBreak(bool on) override {
+        return retryIntr([&] { return ::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }) == 0;
+    }
+
     bool purge(bool input, bool output) override {
         if (!input && !output) return true;
         const int which = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);

@@ -116,6 +116,10 @@ public:
     virtual std::optional<std::uint32_t> modemStatus() = 0;
     virtual bool setDtr(bool on) = 0;
     virtual bool setRts(bool on) = 0;
+    // Holds (true) or releases (false) the output as an XOFF (XON) from the far end would.
+    virtual bool suspendOutput(bool suspend) = 0;
+    // Starts (true) or ends (false) a break condition on the transmit line.
+    virtual bool setBreak(bool on) = 0;
     // Discards received (input) and/or unsent (output) bytes held by the system.
     virtual bool purge(bool input, bool output) = 0;
     // Bytes written but not yet transmitted, or -1 on failure.

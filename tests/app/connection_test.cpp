@@ -627,6 +627,8 @@ void ConnectionTest::deliveryOnAfterEveryWait() {
         return;
     }
     QList<int> delivered;
+    win.feature<dunel::app::ReceiveHandler>().removeBranch(
+        dunel::link::PacketRoute::StaticInterval);  // the test takes the route from its feature
     win.feature<dunel::app::ReceiveHandler>().setBranch(
         dunel::link::PacketRoute::StaticInterval,
         [&](auto packet, const auto&) { delivered << int(packet.size()); });

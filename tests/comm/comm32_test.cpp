@@ -3,9 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "support/fake_modem.h"
+#include "support/line_view.h"
 #include "support/pty_pair.h"
 
 using namespace KestrinComm32;
@@ -411,6 +416,66 @@ INSTANTIATE_TEST_SUITE_P(
                       FlowCase{6, true, true, true, RTS_CONTROL_HANDSHAKE, 6},
                       FlowCase{9, false, false, false, RTS_CONTROL_ENABLE, 0}));
 
+// Open applies the line settings of the DCB to the device, read back from the pseudo-terminal
+// with TCGETS2. A pseudo-terminal keeps the rate, the kind of parity (PARODD, CMSPAR), the
+// parity check, the stop bits and both kinds of flow control, but always carries 8 data bits
+// without PARENB; the character size and parity enable are checked where the termios is built
+// (serial_port_test.cpp).
+namespace {
+struct OpenLineCase {
+    const char* name;
+    std::uint32_t baud;
+    std::uint8_t parity;
+    bool checkParity;
+    std::uint8_t stopBits;
+    TComm32::TFlowControl flow;
+    bool odd, stick, checked, twoStops, rtsCts, xonXoff;
+};
+
+class Comm32OpenLine : public Comm32Test, public ::testing::WithParamInterface<OpenLineCase> {};
+}  // namespace
+
+TEST_P(Comm32OpenLine, ReachesTheDevice) {
+    const OpenLineCase& c = GetParam();
+    comm.fSetFCtrl(c.flow);
+    TCommDCB& dcb = comm.DCB();
+    dcb.BaudRate = c.baud;
+    dcb.Parity = c.parity;
+    dcb.fParity = c.checkParity;
+    dcb.StopBits = c.stopBits;
+    ASSERT_EQ(openError(), 0);
+    commtest::LineView line;
+    ASSERT_TRUE(commtest::readLine(pty.master(), line));
+    EXPECT_EQ(line.outputRate, c.baud);
+    EXPECT_EQ(line.inputRate, c.baud);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.parityOdd, c.odd);
+    EXPECT_EQ(line.parityStick, c.stick);
+    EXPECT_EQ(line.parityChecked, c.checked);
+    EXPECT_EQ(line.twoStopBits, c.twoStops);
+    EXPECT_EQ(line.rtsCts, c.rtsCts);
+    EXPECT_EQ(line.xonXoffOut, c.xonXoff);
+    EXPECT_EQ(line.xonXoffIn, c.xonXoff);
+    EXPECT_TRUE(line.raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Comm32OpenLine,
+    ::testing::Values(
+        OpenLineCase{"Rate9600None", 9600, NOPARITY, false, ONESTOPBIT, TComm32::FC_NONE, false,
+                     false, false, false, false, false},
+        OpenLineCase{"Rate56000OddTwoStopsRtsCts", 56000, ODDPARITY, true, TWOSTOPBITS,
+                     TComm32::FC_RTSCTS, true, false, true, true, true, false},
+        OpenLineCase{"Rate19200EvenXonXoff", 19200, EVENPARITY, true, ONESTOPBIT,
+                     TComm32::FC_XONXOFF, false, false, true, false, false, true},
+        OpenLineCase{"Rate115200MarkOneAndHalfStopsBoth", 115200, MARKPARITY, true, ONE5STOPBITS,
+                     TComm32::FC_RTSCTSXONXOFF, true, true, true, true, true, true},
+        OpenLineCase{"Rate256000SpaceUncheckedTransparent", 256000, SPACEPARITY, false, ONESTOPBIT,
+                     TComm32::FC_TRANXONXOFF, false, true, false, false, false, true},
+        OpenLineCase{"Rate110EvenUncheckedTwoStops", 110, EVENPARITY, false, TWOSTOPBITS,
+                     TComm32::FC_NONE, false, false, false, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Comm32Test, SettingFlowControlClosesThePort) {
     comm.Open();
     comm.fSetFCtrl(TComm32::FC_XONXOFF);
@@ -484,6 +549,91 @@ TEST_F(Comm32Test, PurgeWriteDropsQueuedBytes) {
     EXPECT_TRUE(pty.readFor(200).empty());
     EXPECT_EQ(comm.Write("ok", 2), 2);  // the port still sends
     EXPECT_EQ(peerRead(2), bytes("ok"));
+}
+
+// Purging while the writer drains the output queue. Every round fills the queue and purges it
+// while the writer is at work. The purge must leave the queue empty (a writer that stores its
+// read index after the purge brings purged bytes back, and the next Write finds less room),
+// and the line carries, round after round, only a start of each round's bytes, then the last
+// write whole. Each round's bytes begin with a 0xFF mark and the round number and go on with a
+// round-specific count that never holds 0xFF, so the peer can cut the line into rounds.
+TEST_F(Comm32Test, PurgeWriteWhileTheWriterDrains) {
+    constexpr int kRounds = 5000;
+    const auto roundBytes = [](int round, std::size_t length) {
+        std::vector<std::uint8_t> v(length);
+        v[0] = 0xFF;
+        v[1] = static_cast<std::uint8_t>(round / (255 * 255));
+        v[2] = static_cast<std::uint8_t>(round / 255 % 255);
+        v[3] = static_cast<std::uint8_t>(round % 255);
+        for (std::size_t i = 4; i < length; ++i)
+            v[i] = static_cast<std::uint8_t>((static_cast<std::size_t>(round) * 7 + i) % 255);
+        return v;
+    };
+    comm.Open();
+    const int capacity = comm.OutQueue()->fGetBufSize() - 1;
+
+    std::atomic<bool> writing{true};
+    std::vector<std::uint8_t> line;
+    std::thread peer([&] {
+        for (int idle = 0; writing.load() || idle < 20;) {
+            const std::vector<std::uint8_t> got = pty.readFor(10);
+            line.insert(line.end(), got.begin(), got.end());
+            idle = got.empty() ? idle + 1 : 0;
+        }
+    });
+
+    int cutWrites = 0, leftAfterPurge = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::vector<std::uint8_t> data =
+            roundBytes(round, static_cast<std::size_t>(capacity));
+        if (comm.Write(data.data(), capacity) != capacity) ++cutWrites;
+        // Purge while the writer is at work: once it has taken a chunk, after a varying
+        // number of microseconds, so that the purge meets every step of its loop.
+        const auto taken = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (comm.OutQueue()->Count() == capacity && std::chrono::steady_clock::now() < taken) {
+        }
+        const auto purgeAt =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(round % 40);
+        while (std::chrono::steady_clock::now() < purgeAt) {
+        }
+        comm.PurgeWrite(false);
+        if (!comm.OutQueue()->Empty()) ++leftAfterPurge;
+    }
+    const std::vector<std::uint8_t> last = roundBytes(kRounds, 1000);
+    EXPECT_EQ(comm.Write(last.data(), 1000), 1000);
+    ASSERT_TRUE(eventually([&] { return comm.OutQueue()->Empty(); }));
+    writing.store(false);
+    peer.join();
+    EXPECT_EQ(cutWrites, 0);
+    EXPECT_EQ(leftAfterPurge, 0);
+
+    // Cut the line at the marks; each piece must be the start of a later round than the one
+    // before it, and the last piece the last write, whole.
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line[0], 0xFF);
+    int previous = -1, badPieces = 0;
+    std::size_t pieceStart = 0, lastPieceLength = 0;
+    for (std::size_t i = 1; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] != 0xFF) continue;
+        const std::size_t length = i - pieceStart;
+        if (length >= 4) {
+            const int round = line[pieceStart + 1] * 255 * 255 + line[pieceStart + 2] * 255 +
+                              line[pieceStart + 3];
+            const std::vector<std::uint8_t> expected =
+                roundBytes(round, round == kRounds ? 1000 : static_cast<std::size_t>(capacity));
+            const bool ok =
+                round > previous && round <= kRounds && length <= expected.size() &&
+                std::equal(line.begin() + static_cast<std::ptrdiff_t>(pieceStart),
+                           line.begin() + static_cast<std::ptrdiff_t>(i), expected.begin());
+            if (!ok) ++badPieces;
+            previous = round;
+        }
+        lastPieceLength = length;
+        pieceStart = i;
+    }
+    EXPECT_EQ(badPieces, 0);
+    EXPECT_EQ(previous, kRounds);
+    EXPECT_EQ(lastPieceLength, 1000u);
 }
 
 // Ring without carrier is reported once, then not again for 16 timer ticks. The test drives
@@ -603,6 +753,89 @@ TEST_F(Comm32Test, HandlerOnTheReaderMayClose) {
     // The reader lets go of the device once its handler has returned.
     comm.fSetOnCommNotify(nullptr);
     EXPECT_TRUE(eventually([&] { return openError() == 0; }));
+}
+
+// Every escape code goes to the device; only the four line codes change the stored DTR and RTS
+// levels. A pseudo-terminal takes XOFF/XON and break, but has no modem lines to switch.
+TEST_F(Comm32Test, EscapeCommFunctionPassesEveryCodeToTheDevice) {
+    comm.Open();
+    const struct {
+        unsigned code;
+        bool done;
+    } cases[] = {
+        {SETXOFF, true},   {SETXON, true},  {SETBREAK, true}, {CLRBREAK, true},
+        {SETRTS, false},   {CLRRTS, false}, {SETDTR, false},  {CLRDTR, false},
+        {RESETDEV, false}, {0, false},      {10, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(comm.EscapeCommFunction(c.code), c.done) << "code " << c.code;
+        EXPECT_TRUE(comm.fGetDTR()) << "code " << c.code;
+        EXPECT_TRUE(comm.fGetRTS()) << "code " << c.code;
+    }
+
+    // XOFF holds the output until XON.
+    ASSERT_TRUE(comm.EscapeCommFunction(SETXOFF));
+    EXPECT_EQ(comm.Write("held", 4), 4);
+    EXPECT_TRUE(pty.readFor(100).empty());
+    ASSERT_TRUE(comm.EscapeCommFunction(SETXON));
+    EXPECT_EQ(peerRead(4), bytes("held"));
+}
+
+// The timer thread's own ticks (the test calls no fmsgCommTimer) report a ring and a change
+// of carrier. The lines are shown to the timer thread only, so that the reader, which polls
+// the same lines, cannot report the carrier first.
+TEST_F(Comm32Test, TimerThreadTicksReportRingAndCarrier) {
+    class TimerOnlyLines : public platform::ModemStatusSource {
+    public:
+        std::atomic<std::uint32_t> status{MS_RING_ON};
+        std::optional<std::uint32_t> read() override {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            return std::string(name) == "comm-timer" ? status.load() : 0u;
+        }
+    };
+    auto lines = std::make_shared<TimerOnlyLines>();
+    comm.fSetModemStatusSource(lines);
+    comm.TimerInterval = 10;
+    comm.RingRearmCount = 2;
+    comm.Open();
+    log.clear();  // Open's own modem-line notification
+    EXPECT_TRUE(eventually([&] { return log.countWith(EV_RING) > 0; }));
+    EXPECT_EQ(log.countWith(EV_RLSD), 0);
+
+    lines->status.store(MS_RING_ON | MS_RLSD_ON);
+    EXPECT_TRUE(eventually([&] { return log.countWith(EV_RLSD) > 0; }));
+    EXPECT_NE(comm.fGetModemStatus() & MS_RLSD_ON, 0u);
+}
+
+// A signal that interrupts the reader's wait (its handler installed without SA_RESTART, so
+// poll fails with EINTR) neither ends the wait nor counts as a lost device.
+TEST_F(Comm32Test, SignalDuringTheReadersWaitIsNoEvent) {
+    struct sigaction action {
+    }, saved{};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &saved), 0);
+    comm.Open();
+    ASSERT_TRUE(eventually([&] { return comm.ReaderThreadId() != 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reader is waiting
+    log.clear();
+    for (int i = 0; i < 20; ++i) {
+        ::syscall(SYS_tgkill, ::getpid(), comm.ReaderThreadId(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(log.all().empty());  // no wake-up was reported
+    EXPECT_FALSE(comm.DeviceGone());
+    EXPECT_TRUE(comm.ReaderAlive());
+    pty.write("after");
+    ASSERT_TRUE(eventually([&] { return comm.InQueue()->Count() == 5; }));
+    char buffer[8];
+    EXPECT_EQ(comm.Read(buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "after");
+    comm.Close();
+    ::sigaction(SIGUSR1, &saved, nullptr);
 }
 
 TEST(Comm32Error, TextsFollowTheInterfaceLanguage) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "comm/Comm32.h"
 #include "comm/CommPackage.h"
+#include "support/failing_alloc.h"
 #include "support/fake_modem.h"
 #include "support/pty_pair.h"
 
@@ -433,6 +435,46 @@ INSTANTIATE_TEST_SUITE_P(Interval50, SilenceFraming,
                                            SilenceCase{"Gaps150msSplit", 150, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A packet closed by silence is announced between one and two intervals after its last byte:
+// arriving bytes wake the framer's timer thread, which then sleeps just until the line has
+// been quiet for the interval. A long interval (200 ms) and a generous margin keep scheduling
+// delays of a busy machine out of it; a timer thread that only looked again after its idle
+// second would announce each of these packets about a second late.
+TEST_F(FramerOnPty, SilencePacketIsAnnouncedWithinTwoIntervals) {
+    constexpr auto interval = 200ms;
+    using Clock = std::chrono::steady_clock;
+    struct Announcements {
+        std::mutex m;
+        std::vector<Clock::time_point> times;
+    };
+    // Shared with the callback, which the framer may still call while the fixture closes.
+    auto announced = std::make_shared<Announcements>();
+    pkg.fSetOnPackage([announced](TCommPackage*, int type) {
+        if (!(type & EV_RXCHAR)) return;
+        std::lock_guard lock(announced->m);
+        announced->times.push_back(Clock::now());
+    });
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetPkgInterval(static_cast<int>(interval.count()));
+    pkg.fSetActive(true);
+    for (std::size_t n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(testing::Message() << "packet " << n);
+        const Bytes piece(8, static_cast<std::uint8_t>(n));
+        const Clock::time_point sent = Clock::now();
+        pty.write(piece.data(), piece.size());
+        Clock::duration delay{};
+        ASSERT_TRUE(commtest::eventually([&] {
+            std::lock_guard lock(announced->m);
+            if (announced->times.size() < n) return false;
+            delay = announced->times[n - 1] - sent;
+            return true;
+        }));
+        EXPECT_GE(delay, interval);
+        EXPECT_LT(delay, 2 * interval + 300ms);
+        EXPECT_EQ(drain(pkg), (Packets{piece}));
+    }
+}
+
 TEST_F(FramerOnPty, BurstBeyondPackageSizeGivesOneCutPacket) {
     pkg.fSetPkgType(cptFrameTimeout);
     pkg.fSetPkgSz(100);
@@ -483,6 +525,64 @@ TEST_F(FramerOnPty, PurgeReadDropsQueuedPackets) {
     EXPECT_EQ(pkg.InPackageCount(), 0u);
 }
 
+// A QueueSize or PackageSize that cannot be allocated changes nothing. Whichever of the
+// setter's allocations fails, the framer keeps its sizes, its active state and the packet it
+// holds, and still carries packets of its old size both ways, cutting longer ones to it.
+TEST_F(FramerOnPty, SizeThatCannotBeAllocatedChangesNothing) {
+    pkg.fSetPkgType(cptFrameHeadTail);
+    pkg.fSetActive(true);
+    Bytes big(5000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i % 200);
+    const auto frame = [](const Bytes& payload) {
+        return TCommPackage::EncodeFrame(payload.data(), payload.size(), payload.size(), 0xEB, 0xEE,
+                                         0xEC, true);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        int packageSize, queueSize;  // afterwards, when memory suffices
+    };
+    const Case cases[] = {
+        {"QueueSize", [&] { pkg.fSetQSize(40); }, 4096, 40},
+        {"PackageSize", [&] { pkg.fSetPkgSz(8192); }, 8192, 40},
+    };
+    for (const Case& c : cases) {
+        const int packageSize = pkg.PackageSize(), queueSize = pkg.QueueSize();
+        const auto cut = static_cast<std::ptrdiff_t>(packageSize);
+        for (int index = 0;; ++index) {
+            SCOPED_TRACE(testing::Message() << c.name << ", allocation " << index << " fails");
+            const Bytes small = frame(Bytes{0x5A});
+            pty.write(small.data(), small.size());
+            ASSERT_TRUE(waitPackets(1));
+            bool fired;
+            {
+                commtest::FailingAllocation fail(8000, index);
+                c.set();
+                fired = fail.fired();
+            }
+            if (!fired) break;  // every allocation of the setter has failed once
+            EXPECT_EQ(pkg.PackageSize(), packageSize);
+            EXPECT_EQ(pkg.QueueSize(), queueSize);
+            EXPECT_TRUE(pkg.Active());
+            EXPECT_EQ(drain(pkg), (Packets{{0x5A}}));
+
+            EXPECT_EQ(pkg.WritePackage(big.data(), 5000), packageSize);
+            const Bytes sent = frame(Bytes(big.begin(), big.begin() + cut));
+            EXPECT_EQ(pty.read(sent.size()), sent);
+            const Bytes whole = frame(big);
+            pty.write(whole.data(), whole.size());
+            ASSERT_TRUE(waitPackets(1));
+            EXPECT_EQ(drain(pkg), (Packets{Bytes(big.begin(), big.begin() + cut)}));
+        }
+        EXPECT_EQ(pkg.PackageSize(), c.packageSize) << c.name;
+        EXPECT_EQ(pkg.QueueSize(), c.queueSize) << c.name;
+    }
+    // The new size is in force.
+    EXPECT_EQ(pkg.WritePackage(big.data(), 5000), 5000);
+    EXPECT_EQ(pty.read(frame(big).size()), frame(big));
+}
+
 // PurgeWrite drops the rest of the packet being sent too: what follows on the line is never
 // the start of one packet glued to the end of it. The peer holds the output back with XOFF.
 TEST(FramerPurge, PurgeWriteDropsThePacketBeingSent) {
@@ -517,7 +617,7 @@ TEST(FramerPurge, PurgeWriteDropsThePacketBeingSent) {
         [&] {
             const Bytes got = pty.readFor(20);
             line.insert(line.end(), got.begin(), got.end());
-            return line.size() >= 5 && Bytes(line.end() - 4, line.end()) == next;
+            return line.size() >= 4 && Bytes(line.end() - 4, line.end()) == next;
         },
         10000));
     std::erase(line, probe);

@@ -1,0 +1,194 @@
+#include "app/file_directory.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <algorithm>
+#include <optional>
+
+#include "app/connection.h"
+#include "app/gbk_text.h"
+#include "app/main_window.h"
+#include "app/prompts.h"
+#include "app/receive_handler.h"
+#include "app/sync_read.h"
+
+namespace dunel::app {
+
+namespace {
+
+QString textOf(std::span<const std::uint8_t> bytes) {
+    return fromGbk(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The hourglass for the lifetime of the object.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+FileDirectoryFeature::FileDirectoryFeature(TForm1& form, ConnectionFeature& connection,
+                                           ReceiveHandler& receiver)
+    : form_(form), connection_(connection), receiver_(receiver) {
+    const auto& w = form_.widgets();
+    QObject::connect(w.refreshDirButton, &QPushButton::clicked, &context_, [this] { refresh(); });
+    QObject::connect(w.deleteSelectedButton, &QPushButton::clicked, &context_,
+                     [this] { deleteSelected(); });
+    QObject::connect(w.formatButton, &QPushButton::clicked, &context_, [this] { format(); });
+    QObject::connect(w.fileGrid, &StringGrid::gridClicked, &context_,
+                     [this] { selection_ = form_.widgets().fileGrid->selection(); });
+    receiver_.setBranch(link::PacketRoute::Directory,
+                        [this](std::span<const std::uint8_t> packet, const link::PacketClass&) {
+                            onListingReply(packet);
+                        });
+    receiver_.setBranch(
+        link::PacketRoute::DeleteReply,
+        [this](std::span<const std::uint8_t>, const link::PacketClass&) { onDeleteReply(); });
+}
+
+FileDirectoryFeature::~FileDirectoryFeature() {
+    receiver_.removeBranch(link::PacketRoute::Directory);
+    receiver_.removeBranch(link::PacketRoute::DeleteReply);
+}
+
+void FileDirectoryFeature::clearGrid() {
+    StringGrid* grid = form_.widgets().fileGrid;
+    for (int row = 1; row < grid->gridRows(); ++row) {
+        for (int col = 0; col < grid->gridCols(); ++col) grid->setCell(col, row, QString());
+    }
+    grid->setGridRows(kEmptyGridRows);
+    baseNames_.clear();
+}
+
+void FileDirectoryFeature::sendListingRequest() {
+    if (!connection_.device().Active()) {
+        form_.prompter().message(QString::fromUtf8(kPortNotOpenForListing));
+        return;
+    }
+    connection_.write(link::buildListingRequest(listedCount_));
+}
+
+void FileDirectoryFeature::refresh() {
+    if (!connection_.requirePortOpen()) return;
+    listedCount_ = 0;
+    clearGrid();
+    sendListingRequest();
+}
+
+void FileDirectoryFeature::addEntries(const std::vector<link::DirEntry>& entries) {
+    StringGrid* grid = form_.widgets().fileGrid;
+    for (const link::DirEntry& e : entries) {
+        if (listedCount_ >= kEmptyGridRows - 1) grid->setGridRows(listedCount_ + 2);
+        const int row = listedCount_ + 1;
+        grid->setCell(0, row, QString::number(row));
+        // Base name and extension are decoded apart: a character cannot span the dot.
+        grid->setCell(1, row, textOf(e.baseName) + QLatin1Char('.') + textOf(e.extension));
+        grid->setCell(2, row, QString::fromStdString(link::fileSizeText(e.size)));
+        grid->setCell(3, row, QString::fromStdString(link::creationTimeText(e.date, e.time)));
+        if (baseNames_.size() < static_cast<std::size_t>(row)) baseNames_.resize(row);
+        baseNames_[row - 1] = e.baseName;
+        ++listedCount_;
+    }
+}
+
+void FileDirectoryFeature::onListingReply(std::span<const std::uint8_t> packet) {
+    const auto reply = link::decodeListingReply(packet);
+    if (!reply) return;
+    if (reply->length != 0) {
+        addEntries(reply->entries);
+        form_.setStatus(QString::fromUtf8(kListed));
+    }
+    if (reply->length >= link::kFullListingLength) {
+        sendListingRequest();
+    } else if (reply->length == 0 && listedCount_ == 0) {
+        form_.setStatus(QString::fromUtf8(kNoFiles));
+        form_.prompter().message(QString::fromUtf8(kNoFiles));
+    }
+    // A zero-length reply after earlier entries (a multiple of eight files) ends silently.
+}
+
+link::BaseName FileDirectoryFeature::baseNameOf(int row) const {
+    if (row >= 1 && static_cast<std::size_t>(row) <= baseNames_.size()) return baseNames_[row - 1];
+    link::BaseName name;
+    name.fill(' ');
+    const std::string cell = toGbk(form_.widgets().fileGrid->cell(1, row));
+    std::copy_n(cell.begin(), std::min(cell.size(), name.size()), name.begin());
+    return name;
+}
+
+void FileDirectoryFeature::deleteSelected() {
+    if (!connection_.requirePortOpen()) return;
+    Prompter& prompter = form_.prompter();
+    const StringGrid* grid = form_.widgets().fileGrid;
+    const StringGrid::Rect s = selection_;
+    if (s.top == 0) {
+        prompter.message(QString::fromUtf8(kNothingSelected));
+        return;
+    }
+    if (grid->cell(1, s.bottom).isEmpty() || grid->cell(1, s.top).isEmpty()) {
+        prompter.message(QString::fromUtf8(kRowWithoutName));
+        return;
+    }
+    if (s.bottom - s.top + 1 > kMaxDeleteRows) {
+        prompter.message(QString::fromUtf8(kTooManyRows));
+        return;
+    }
+    QString question = QString::fromUtf8(kDeleteQuestion);
+    for (int row = s.top; row <= s.bottom; ++row)
+        question += grid->cell(1, row) + QStringLiteral("\r\n");
+    if (!prompter.confirm(question)) return;
+
+    std::vector<link::BaseName> names;
+    for (int row = s.top; row <= s.bottom; ++row) names.push_back(baseNameOf(row));
+    connection_.write(link::buildDeleteRequest(names));
+}
+
+void FileDirectoryFeature::onDeleteReply() {
+    form_.setStatus(QString::fromUtf8(kDeleted));
+    form_.prompter().message(QString::fromUtf8(kDeleted));
+    listedCount_ = 0;
+    clearGrid();
+    sendListingRequest();
+}
+
+void FileDirectoryFeature::format() {
+    if (!connection_.requirePortOpen()) return;
+    Prompter& prompter = form_.prompter();
+    if (!prompter.confirm(QString::fromUtf8(kFormatQuestion))) return;
+
+    auto& device = connection_.device();
+    // Delivery goes off before the request is written, so that an early echo cannot become a
+    // packet.
+    std::optional<PacketDeliveryOff> deliveryOff(std::in_place, device);
+    connection_.write(link::buildFormatRequest());
+    form_.setStatus(QString::fromUtf8(kFormatting));
+    clearGrid();
+    WaitOutcome outcome;
+    {
+        BusyCursor busy;
+        outcome = waitForReply(device, form_.clock(), link::SyncReply::Format).outcome;
+    }
+    switch (outcome) {
+        case WaitOutcome::Done:
+            prompter.message(QString::fromUtf8(kFormatted));
+            form_.setStatus(QString::fromUtf8(kFormatted));
+            break;
+        case WaitOutcome::TimedOut:
+            // The receiver may still be formatting. Delivery goes back on first, so that an echo
+            // coming while the message is open arrives as an ordinary delete reply too, which
+            // lists the directory again.
+            deliveryOff.reset();
+            prompter.message(QString::fromUtf8(kFormatUnconfirmed));
+            form_.setStatus(QString::fromUtf8(kFormatUnconfirmedStatus));
+            break;
+        case WaitOutcome::PortLost:
+            // The connection reports the loss, once, when the window's events run again.
+            break;
+    }
+}
+
+}  // namespace dunel::app
