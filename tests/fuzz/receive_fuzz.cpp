@@ -6,14 +6,17 @@
 // Input: flag byte (bit 0 upgrade running, bit 1 monitor on, bit 2 pause button reads pause,
 // bits 3-7 split point for the synchronous reads and the loader stream), then the packet.
 #include <algorithm>
+#include <variant>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "link/directory_frames.h"
 #include "link/firmware_loader.h"
 #include "link/identification.h"
 #include "link/network_records.h"
 #include "link/receive_dispatch.h"
 #include "link/receiver_frame.h"
+#include "link/static_frames.h"
 #include "link/sync_reply.h"
 
 using dunel::fuzz::check;
@@ -36,6 +39,31 @@ void dispatch(std::span<const std::uint8_t> packet, const PacketClass& k) {
     check(k.lengthField.has_value() == frame, "a length field exactly for a \"$$\" header");
     switch (k.route) {
         case PacketRoute::Drop:
+            break;
+        case PacketRoute::StaticInterval:
+            if (const auto reply = decodeIntervalReply(packet);
+                reply && std::holds_alternative<IntervalValues>(*reply))
+                check(k.lengthField == kIntervalPayloadSize &&
+                          packet.size() >= kFrameHeaderSize + kIntervalPayloadSize,
+                      "interval values only from a whole 2-byte payload");
+            break;
+        case PacketRoute::StaticPrefix:
+            if (const auto reply = decodePrefixReply(packet);
+                reply && std::holds_alternative<PrefixValues>(*reply))
+                check(k.lengthField == kPrefixPayloadSize &&
+                          packet.size() >= kFrameHeaderSize + kPrefixPayloadSize,
+                      "prefix values only from a whole 4-byte payload");
+            break;
+        case PacketRoute::Directory:
+            if (const auto reply = decodeListingReply(packet)) {
+                check(reply->entries.size() <= reply->length / kDirEntrySize &&
+                          kFrameHeaderSize + reply->entries.size() * kDirEntrySize <= packet.size(),
+                      "only whole entries that arrived");
+                for (const DirEntry& e : reply->entries) {
+                    check(!fileSizeText(e.size).empty(), "a size text");
+                    check(!creationTimeText(e.date, e.time).empty(), "a time text");
+                }
+            }
             break;
         case PacketRoute::Network:
             if (const auto reply = decodeNetworkReply(packet); reply && reply->record) {
