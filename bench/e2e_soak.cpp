@@ -10,6 +10,8 @@
 //   unexpected_messages  message boxes during the soak (a read-back shows none)
 //   crashes              the tool (this program's worker process) or the simulator ended
 //                        abnormally
+//   tool_rss_growth_kb   resident memory of the tool and of the simulator at the end minus
+//   sim_rss_growth_kb    after the first round
 // Target: all three 0.
 //
 //   e2e_soak [--rounds N]      N read-backs of each kind, default 100
@@ -56,6 +58,17 @@ public:
     QString openFile(const QString&) override { return {}; }
     QStringList messages;
 };
+
+long rssKb(const std::string& proc) {
+    std::FILE* f = std::fopen(("/proc/" + proc + "/status").c_str(), "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(f);
+    return kb;
+}
 
 QString simPath() {
     if (const char* env = std::getenv("DUNEL_SIM"); env && *env) return QString::fromLocal8Bit(env);
@@ -164,6 +177,7 @@ public:
         return true;
     }
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 pid() const { return process_.processId(); }
 
 private:
     QString portsDir_;
@@ -253,7 +267,13 @@ int runWorker(int argc, char** argv, int rounds) {
     }
     prompter.messages.clear();
     int operations = 0, wrong = 0, simCrashes = 0;
+    long toolRss0 = -1, simRss0 = -1;
+    const std::string simProc = std::to_string(faulty.pid());
     for (int round = 0; round < rounds; ++round) {
+        if (round == 1) {
+            toolRss0 = rssKb("self");
+            simRss0 = rssKb(simProc);
+        }
         for (Operation& op : ops) {
             const auto got = readBack(op, 5000, 300);
             ++operations;
@@ -279,6 +299,8 @@ int runWorker(int argc, char** argv, int rounds) {
     std::printf("operations=%d\n", operations);
     std::printf("wrong_results=%d\n", wrong);
     std::printf("unexpected_messages=%lld\n", static_cast<long long>(prompter.messages.size()));
+    std::printf("tool_rss_growth_kb=%ld\n", rounds > 1 ? rssKb("self") - toolRss0 : 0);
+    std::printf("sim_rss_growth_kb=%ld\n", rounds > 1 ? rssKb(simProc) - simRss0 : 0);
     std::fflush(stdout);
     w.openButton->click();
     pumpFor(100);
