@@ -7,14 +7,18 @@
 //   operations           read-backs run
 //   wrong_results        read-backs after which a field did not show the simulator's value
 //                        (each is described on stderr)
-//   unexpected_messages  message boxes during the soak (a read-back shows none)
+//   unexpected_messages  message boxes during the soak that the same read-back does not show
+//                        on the clean line
 //   crashes              the tool (this program's worker process) or the simulator ended
 //                        abnormally
 //   tool_rss_growth_kb   resident memory of the tool and of the simulator at the end minus
 //   sim_rss_growth_kb    after the first round
+//   monitor_lines        lines in the monitor memo at the end: the noise that arrived as text
+//                        (the memo keeps every line until "清除显示"; --clear-monitor presses it
+//                        after every round)
 // Target: all three 0.
 //
-//   e2e_soak [--rounds N]      N read-backs of each kind, default 100
+//   e2e_soak [--rounds N] [--clear-monitor]      N read-backs of each kind, default 100
 // The simulator is build/<preset>/sim/dunel-sim next to this program's folder, or $DUNEL_SIM.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -112,6 +117,7 @@ struct Operation {
     QPushButton* button;
     std::vector<QWidget*> fields;
     std::vector<QString> reference;
+    QStringList messages;  // message boxes the read-back shows on the clean line
 };
 
 std::vector<QString> snapshot(const Operation& op) {
@@ -184,7 +190,7 @@ private:
     QProcess process_;
 };
 
-int runWorker(int argc, char** argv, int rounds) {
+int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -243,7 +249,9 @@ int runWorker(int argc, char** argv, int rounds) {
             return 1;
         }
         for (Operation& op : ops) {
+            const qsizetype before = prompter.messages.size();
             op.reference = readBack(op, 5000, 600);
+            op.messages = prompter.messages.mid(before);
             std::fprintf(
                 stderr, "e2e_soak: %s reference: %s\n", op.name,
                 qPrintable(
@@ -266,7 +274,7 @@ int runWorker(int argc, char** argv, int rounds) {
         return 1;
     }
     prompter.messages.clear();
-    int operations = 0, wrong = 0, simCrashes = 0;
+    int operations = 0, wrong = 0, simCrashes = 0, unexpected = 0;
     long toolRss0 = -1, simRss0 = -1;
     const std::string simProc = std::to_string(faulty.pid());
     for (int round = 0; round < rounds; ++round) {
@@ -275,8 +283,16 @@ int runWorker(int argc, char** argv, int rounds) {
             simRss0 = rssKb(simProc);
         }
         for (Operation& op : ops) {
+            const qsizetype before = prompter.messages.size();
             const auto got = readBack(op, 5000, 300);
             ++operations;
+            QStringList expected = op.messages;
+            for (const QString& m : prompter.messages.mid(before)) {
+                if (expected.removeOne(m)) continue;
+                ++unexpected;
+                std::fprintf(stderr, "e2e_soak: round %d %s message: %s\n", round, op.name,
+                             qPrintable(m));
+            }
             if (got != op.reference) {
                 ++wrong;
                 for (std::size_t i = 0; i < got.size(); ++i)
@@ -293,12 +309,12 @@ int runWorker(int argc, char** argv, int rounds) {
                 return kSimCrashExit + simCrashes;
             }
         }
+        if (clearMonitor) w.clearMonitorButton->click();
     }
-    for (const QString& m : prompter.messages)
-        std::fprintf(stderr, "e2e_soak: message: %s\n", qPrintable(m));
     std::printf("operations=%d\n", operations);
     std::printf("wrong_results=%d\n", wrong);
-    std::printf("unexpected_messages=%lld\n", static_cast<long long>(prompter.messages.size()));
+    std::printf("unexpected_messages=%d\n", unexpected);
+    std::printf("monitor_lines=%d\n", w.monitorMemo->blockCount());
     std::printf("tool_rss_growth_kb=%ld\n", rounds > 1 ? rssKb("self") - toolRss0 : 0);
     std::printf("sim_rss_growth_kb=%ld\n", rounds > 1 ? rssKb(simProc) - simRss0 : 0);
     std::fflush(stdout);
@@ -312,11 +328,13 @@ int runWorker(int argc, char** argv, int rounds) {
 int main(int argc, char** argv) {
     int rounds = 100;
     bool worker = false;
+    bool clearMonitor = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--worker") == 0) worker = true;
+        if (std::strcmp(argv[i], "--clear-monitor") == 0) clearMonitor = true;
     }
-    if (worker) return runWorker(argc, argv, rounds);
+    if (worker) return runWorker(argc, argv, rounds, clearMonitor);
 
     // The window runs in a worker process, so that a crash of the tool is counted, not fatal.
     const pid_t pid = ::fork();
@@ -324,6 +342,7 @@ int main(int argc, char** argv) {
     if (pid == 0) {
         const std::string r = std::to_string(rounds);
         ::execl("/proc/self/exe", argv[0], "--worker", "--rounds", r.c_str(),
+                clearMonitor ? "--clear-monitor" : static_cast<char*>(nullptr),
                 static_cast<char*>(nullptr));
         _exit(127);
     }
