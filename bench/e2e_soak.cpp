@@ -13,6 +13,8 @@
 //                        abnormally
 //   tool_rss_growth_kb   resident memory of the tool and of the simulator at the end minus
 //   sim_rss_growth_kb    after the first round
+//   tool_rss_growth_late_kb  the tool's, at the end minus halfway (caches fill early; what
+//                        still grows in the second half would grow without bound)
 //   monitor_lines        lines in the monitor memo at the end: the noise that arrived as text
 //                        (the memo keeps every line until "清除显示"; --clear-monitor presses it
 //                        after every round)
@@ -116,8 +118,8 @@ struct Operation {
     const char* name;
     QPushButton* button;
     std::vector<QWidget*> fields;
-    std::vector<QString> reference;
-    QStringList messages;  // message boxes the read-back shows on the clean line
+    std::vector<QString> reference{};
+    QStringList messages{};  // message boxes the read-back shows on the clean line
 };
 
 std::vector<QString> snapshot(const Operation& op) {
@@ -218,20 +220,17 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
         {"identity",
          w.refreshInfoButton,
          {w.modelLabel, w.hostFirmwareLabel, w.machineNumberLabel, w.moduleTypeLabel,
-          w.moduleFirmwareLabel, w.moduleHardwareLabel, w.gprsModuleLabel},
-         {}},
+          w.moduleFirmwareLabel, w.moduleHardwareLabel, w.gprsModuleLabel}},
         {"recording_parameters",
          w.readStaticButton,
-         {w.intervalEdit, w.cutoffEdit, w.prefixEdit, w.fileSnEdit},
-         {}},
-        {"directory", w.refreshDirButton, {w.fileGrid}, {}},
+         {w.intervalEdit, w.cutoffEdit, w.prefixEdit, w.fileSnEdit}},
+        {"directory", w.refreshDirButton, {w.fileGrid}},
         {"network",
          w.readGprsButton,
          {w.networkModeCombo, w.commModeCombo, w.userGroupEdit, w.smallGroupEdit, w.serverIpEdit,
           w.serverPortEdit, w.useDomainCheck, w.domainEdit, w.gsmMasterCheck, w.phoneEdit,
-          w.apnEdit, w.vrsUserEdit, w.vrsPasswordEdit, w.sourceTableEdit},
-         {}},
-        {"vpn", w.readVpnButton, {w.vpnUserEdit, w.vpnPasswordEdit}, {}},
+          w.apnEdit, w.vrsUserEdit, w.vrsPasswordEdit, w.sourceTableEdit}},
+        {"vpn", w.readVpnButton, {w.vpnUserEdit, w.vpnPasswordEdit}},
     };
 
     auto open = [&]() {
@@ -275,13 +274,14 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
     }
     prompter.messages.clear();
     int operations = 0, wrong = 0, simCrashes = 0, unexpected = 0;
-    long toolRss0 = -1, simRss0 = -1;
+    long toolRss0 = -1, simRss0 = -1, toolRssHalf = -1;
     const std::string simProc = std::to_string(faulty.pid());
     for (int round = 0; round < rounds; ++round) {
         if (round == 1) {
             toolRss0 = rssKb("self");
             simRss0 = rssKb(simProc);
         }
+        if (round == rounds / 2) toolRssHalf = rssKb("self");
         for (Operation& op : ops) {
             const qsizetype before = prompter.messages.size();
             const auto got = readBack(op, 5000, 300);
@@ -316,6 +316,7 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
     std::printf("unexpected_messages=%d\n", unexpected);
     std::printf("monitor_lines=%d\n", w.monitorMemo->blockCount());
     std::printf("tool_rss_growth_kb=%ld\n", rounds > 1 ? rssKb("self") - toolRss0 : 0);
+    std::printf("tool_rss_growth_late_kb=%ld\n", rounds > 1 ? rssKb("self") - toolRssHalf : 0);
     std::printf("sim_rss_growth_kb=%ld\n", rounds > 1 ? rssKb(simProc) - simRss0 : 0);
     std::fflush(stdout);
     w.openButton->click();
