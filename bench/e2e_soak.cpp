@@ -108,9 +108,9 @@ void spoil(QWidget* w, const QString& reference) {
         if (c->isEditable()) c->setEditText("~");
     }
     if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(reference != "checked");
-    if (auto* g = qobject_cast<StringGrid*>(w)) {
+    if (auto* g = qobject_cast<StringGrid*>(w)) {  // the data columns; column 0 holds captions
         for (int r = 1; r < g->gridRows(); ++r)
-            for (int c = 0; c < g->gridCols(); ++c) g->setCell(c, r, "~");
+            for (int c = 1; c < g->gridCols(); ++c) g->setCell(c, r, "~");
     }
 }
 
@@ -231,6 +231,9 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
           w.serverPortEdit, w.useDomainCheck, w.domainEdit, w.gsmMasterCheck, w.phoneEdit,
           w.apnEdit, w.vrsUserEdit, w.vrsPasswordEdit, w.sourceTableEdit}},
         {"vpn", w.readVpnButton, {w.vpnUserEdit, w.vpnPasswordEdit}},
+        // The radio answers once the receiver passes the line through (pressed after opening).
+        {"radio_table", w.readChannelsButton, {w.channelGrid}},
+        {"air_rate", w.queryAirRateButton, {w.statusLabel}},
     };
 
     auto open = [&]() {
@@ -238,7 +241,10 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
         if (i < 0) return false;
         w.portCombo->setCurrentIndex(i);
         w.openButton->click();
-        return w.openButton->text() == QStringLiteral("关闭串口");
+        if (w.openButton->text() != QStringLiteral("关闭串口")) return false;
+        w.passThroughButton->click();
+        pumpFor(300);
+        return true;
     };
 
     // The reference: the same read-backs against the simulator on a clean line.

@@ -14,6 +14,7 @@
 #include "link/firmware_loader.h"
 #include "link/identification.h"
 #include "link/network_records.h"
+#include "link/radio_frames.h"
 #include "link/receive_dispatch.h"
 #include "link/receiver_frame.h"
 #include "link/static_frames.h"
@@ -88,11 +89,27 @@ void dispatch(std::span<const std::uint8_t> packet, const PacketClass& k) {
             }
             break;
         case PacketRoute::RadioChannels:
-        case PacketRoute::RadioLink:
+        case PacketRoute::RadioLink: {
             check(packet.size() >= 4 && packet[0] == 0x96 && packet[1] != 0 && packet[2] == 0x80 &&
                       packet[3] == k.radioCommand,
                   "a radio route needs the radio reply head");
+            check(radioReplyLetter(packet) == static_cast<char>(k.radioCommand),
+                  "the radio letter the route was chosen by");
+            if (const auto table = decodeChannelTableReply(packet)) {
+                check(k.radioCommand == 'd' && packet.size() >= kChannelTableReplyMinSize,
+                      "a channel table only from a whole 'd' reply");
+                for (std::size_t c = 0; c < kShownChannels; ++c)
+                    check(frequencyTextOfCode(table->transmit[c]).size() >= 7 &&
+                              frequencyTextOfCode(table->receive[c]).size() >= 7,
+                          "a frequency text");
+            }
+            if (const auto code = decodeAirRateReply(packet)) {
+                check(k.radioCommand == 's' && packet.size() >= kAirRateReplyMinSize,
+                      "an air rate only from a whole 's' reply");
+                airRateBaud(*code);
+            }
             break;
+        }
         default:
             check(packet.size() >= 4 && packet[0] == '$' && packet[1] == '$',
                   "a frame route needs \"$$\" and the letters");
