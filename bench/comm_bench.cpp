@@ -8,6 +8,14 @@
 //                            component in packet mode (framer active), in % of one core
 //   packet_latency_median_ms peer's last written byte of a packet to the package event on the
 //   packet_latency_max_ms    consumer thread; PackageInterval 50 ms, 200 packets
+//   unplug_detect_ms         the peer closes the pty (the adapter is pulled) until the device
+//   unplug_detect_median_ms  component's EV_ERR reaches the consumer thread; worst and median of
+//                            10 unplugs, port open in packet mode
+//   unplug_cpu_ms            CPU time of the whole process meanwhile, the reader thread's
+//                            included (worst of the 10)
+//   unplug_reader_stopped    1 when the reader thread had ended 100 ms after every report
+//   unplug_after_cpu_percent process CPU in the second after the report, port still active
+//                            (nothing may spin on the dead device), in % of one core
 //
 // Each figure is one function over a PtyPort; add new figures the same way.
 #include <fcntl.h>
@@ -15,6 +23,7 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -356,6 +366,132 @@ PacketLatency packetLatency(PtyPort& pty) {
     return {samples[samples.size() / 2], samples.back()};
 }
 
+// ---- Unplugging ---------------------------------------------------------------------------
+
+double processCpuMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The kernel thread id of this process's thread with the given name; 0 when there is none.
+pid_t threadNamed(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::FILE* f = std::fopen((task.path() / "comm").c_str(), "r");
+        if (!f) continue;
+        char comm[64] = {};
+        const bool read = std::fgets(comm, sizeof comm, f) != nullptr;
+        std::fclose(f);
+        std::string s = read ? comm : "";
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        if (s == name) return static_cast<pid_t>(std::stoi(task.path().filename().string()));
+    }
+    return 0;
+}
+
+struct UnplugFigures {
+    double detectMaxMs = -1;
+    double detectMedianMs = -1;
+    double cpuMaxMs = -1;
+    bool readerStopped = false;
+    double afterCpuPercent = -1;
+};
+
+// Opens the device in packet mode on a fresh pty pair of its own, closes the master (the far
+// end goes away as when a USB adapter is pulled) and times the device's report.
+UnplugFigures unplugDetect() {
+    constexpr int kUnplugs = 10;
+    constexpr int kUnplugPort = 8;
+    const platform::PortMapRoots saved = platform::PortMap::defaultRoots();
+    char dir[] = "/tmp/comm-bench-unplug-XXXXXX";
+    if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
+    const std::filesystem::path root = dir;
+    std::filesystem::create_directory(root / "ports");
+    platform::PortMapRoots roots;
+    roots.portsDir = (root / "ports").string();
+    roots.sysClassTty = (root / "no-sysfs").string();
+    roots.dev = (root / "no-dev").string();
+    platform::PortMap::setDefaultRoots(roots);
+
+    UnplugFigures figures;
+    std::vector<double> detect;
+    double cpuMax = 0;
+    int stopped = 0;
+    for (int trial = 0; trial < kUnplugs; ++trial) {
+        int master = -1, slave = -1;
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) < 0) break;
+        ::close(slave);  // only the device holds the slave open, as with a real adapter
+        const auto link = root / "ports" / ("COM" + std::to_string(kUnplugPort));
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(name, link);
+
+        EventLoop loop;
+        TRkCommDevice dev(loop.poster());
+        std::mutex m;
+        std::condition_variable cv;
+        std::optional<Clock::time_point> reportedAt;
+        dev.setOnCommNotify([&](TRkCustomCommDevice*, int bits) {
+            if (!(bits & EV_ERR)) return;
+            const auto now = Clock::now();
+            std::lock_guard lock(m);
+            if (!reportedAt) reportedAt = now;
+            cv.notify_one();
+        });
+        dev.setPortNo(kUnplugPort);
+        dev.setPackageType(cptFrameTimeout);
+        dev.setPackageInterval(50);
+        dev.setUsePackage(true);
+        dev.setActive(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // reader waiting on the line
+
+        const double cpu0 = processCpuMs();
+        const auto pulled = Clock::now();
+        ::close(master);
+        std::unique_lock lock(m);
+        const bool seen =
+            cv.wait_for(lock, std::chrono::seconds(5), [&] { return reportedAt.has_value(); });
+        lock.unlock();
+        const double cpu1 = processCpuMs();
+        if (!seen) {
+            dev.setActive(false);
+            detect.clear();
+            break;
+        }
+        detect.push_back(std::chrono::duration<double, std::milli>(*reportedAt - pulled).count());
+        cpuMax = std::max(cpuMax, cpu1 - cpu0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (threadNamed("comm-reader") == 0) ++stopped;
+        if (trial == kUnplugs - 1) {
+            const double after0 = processCpuSeconds();
+            const auto t0 = Clock::now();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+            figures.afterCpuPercent = 100.0 * (processCpuSeconds() - after0) / wall;
+        }
+        dev.setActive(false);
+    }
+    platform::PortMap::setDefaultRoots(saved);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    if (detect.size() != kUnplugs) return figures;
+    std::sort(detect.begin(), detect.end());
+    figures.detectMaxMs = detect.back();
+    figures.detectMedianMs = detect[detect.size() / 2];
+    figures.cpuMaxMs = cpuMax;
+    figures.readerStopped = stopped == kUnplugs;
+    return figures;
+}
+
+void printUnplugFigures() {
+    const UnplugFigures u = unplugDetect();
+    std::printf("unplug_detect_ms=%.2f\n", u.detectMaxMs);
+    std::printf("unplug_detect_median_ms=%.2f\n", u.detectMedianMs);
+    std::printf("unplug_cpu_ms=%.3f\n", u.cpuMaxMs);
+    std::printf("unplug_reader_stopped=%d\n", u.readerStopped ? 1 : 0);
+    std::printf("unplug_after_cpu_percent=%.3f\n", u.afterCpuPercent);
+}
+
 }  // namespace
 
 int main() {
@@ -371,6 +507,7 @@ int main() {
         const PacketLatency latency = packetLatency(pty);
         std::printf("packet_latency_median_ms=%.2f\n", latency.medianMs);
         std::printf("packet_latency_max_ms=%.2f\n", latency.maxMs);
+        printUnplugFigures();
         return comm > 0 && plain > 0 && latency.medianMs > 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "comm_bench: %s\n", e.what());

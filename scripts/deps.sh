@@ -4,10 +4,11 @@
 set -euo pipefail
 
 # Build and tests; Qt's own texts in Chinese; the install and package checks (desktop entry,
-# AppStream data, cpack's Debian package with its computed dependencies).
+# AppStream data, cpack's Debian package with its computed dependencies); clang and
+# libclang-rt-14-dev (libFuzzer and the sanitizer runtimes for clang) for the fuzz targets.
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           fonts-noto-cjk ccache qt6-translations-l10n
-          desktop-file-utils appstream dpkg-dev file)
+          desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

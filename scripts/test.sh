@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the default build (all layers, GUI tests offscreen),
 # then every test again under ASan+UBSan (GUI tests included, offscreen), and the serial
-# library, link layer and simulator tests under TSan.
+# library, link layer and simulator tests under TSan, and at last every fuzz target for a fixed
+# number of inputs from its seed corpus (clang, libFuzzer with ASan+UBSan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,3 +21,19 @@ for preset in default asan tsan; do
         ctest --preset "$preset" -j "$jobs"
     fi
 done
+
+echo "== fuzz build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+echo "== fuzz targets"
+log=build/fuzz/fuzz-tests.log
+rc=0
+ctest --preset fuzz --verbose >"$log" 2>&1 || rc=$?
+# Each target with the number of inputs it ran, then ctest's verdict.
+awk '/Test command:/ { n = split($4, p, "/"); name = p[n] }
+     /: Done [0-9]+ runs/ { sub(/^[0-9]+: /, ""); print name ": " $0 }
+     /tests passed/' "$log"
+if [ "$rc" -ne 0 ]; then
+    grep -E 'fuzz check failed|ERROR|SUMMARY|Failed|\*\*\*' "$log" || tail -40 "$log"
+    exit "$rc"
+fi

@@ -26,4 +26,8 @@ TimePoint InputPacer::arrivalBefore(std::uint64_t endIndex) {
     return s.start + byteTime_ * static_cast<long>(inSpan);
 }
 
+void InputPacer::forgetBefore(std::uint64_t index) {
+    while (!spans_.empty() && spans_.front().end <= index) spans_.pop_front();
+}
+
 }  // namespace dunel::sim

@@ -18,6 +18,12 @@ public:
     void received(std::size_t n, TimePoint now);
     // When the byte before stream index `endIndex` arrived; earlier indexes are forgotten.
     TimePoint arrivalBefore(std::uint64_t endIndex);
+    // No request will end at or before stream index `index` (the parser has taken or skipped
+    // every byte before it): the reads that lie wholly before it are forgotten. Without this a
+    // stream that completes no request (noise, text) would be remembered read by read.
+    void forgetBefore(std::uint64_t index);
+    // Reads remembered.
+    std::size_t remembered() const { return spans_.size(); }
 
 private:
     struct Span {

@@ -36,6 +36,8 @@ public:
     std::optional<TimePoint> staleDeadline() const;
 
     std::size_t buffered() const { return buffer_.size() - head_; }
+    // Stream index of the first byte still buffered: every later request ends after it.
+    std::uint64_t streamIndex() const { return streamIndex_; }
     std::uint64_t skippedBytes() const { return skipped_; }
 
 private:

@@ -85,8 +85,7 @@ private:
 class Loop {
 public:
     Loop(const SimOptions& o, std::unique_ptr<PtyPort> pty, PortRegistration& port, ByteLog& log)
-        : options_(o),
-          pty_(std::move(pty)),
+        : pty_(std::move(pty)),
           port_(port),
           log_(log),
           out_(OutputOptions{Millis(o.replyDelayMs), Millis(o.splitMs), o.noise, o.pace,
@@ -110,6 +109,7 @@ private:
     void queue(std::vector<RequestParser::Parsed> parsed) {
         for (auto& p : parsed)
             pending_.push_back({std::move(p.request), pacer_.arrivalBefore(p.endIndex)});
+        pacer_.forgetBefore(parser_.streamIndex());
     }
 
     void process(TimePoint now) {
@@ -245,7 +245,6 @@ private:
         return true;
     }
 
-    const SimOptions& options_;
     std::unique_ptr<PtyPort> pty_;
     PortRegistration& port_;
     ByteLog& log_;
