@@ -86,7 +86,11 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
 
+    // A path holding "XW" is module firmware to the upgrade: draw the folder again when its
+    // random name happens to hold those letters.
     QTemporaryDir dir;
+    for (int draw = 1; draw < 100 && dir.path().contains(QStringLiteral("XW")); ++draw)
+        dir = QTemporaryDir();
     if (!dir.isValid()) return fail("no temporary folder");
     const std::filesystem::path root = dir.path().toStdString();
     std::filesystem::create_directories(root / "ports");

@@ -58,7 +58,7 @@ private:
 };
 
 void FirmwareFileTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = firmware_test::firmwareFolder();
     win_ = std::make_unique<PeerWindow>();
     Bytes si(30, 0);
     si[8] = 0x3C;

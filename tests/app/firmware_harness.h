@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <QString>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,17 @@ inline Bytes firmwareImage(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         b[i] = static_cast<std::uint8_t>((i * 7 + i / 256) % 255);
     return b;
+}
+
+// A temporary folder for firmware files. The upgrade takes a path that holds "XW" anywhere for
+// module firmware, so a folder whose random name happens to hold those two letters (about one
+// draw in a thousand) is drawn again rather than turning a host upgrade into a refusal.
+// (A temporary root that itself holds "XW" cannot be helped: the last draw is returned then.)
+inline std::unique_ptr<QTemporaryDir> firmwareFolder() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    for (int draw = 1; draw < 100 && dir->path().contains(QStringLiteral("XW")); ++draw)
+        dir = std::make_unique<QTemporaryDir>();
+    return dir;
 }
 
 inline bool writeFile(const QString& path, const Bytes& bytes) {

@@ -70,7 +70,7 @@ private slots:
 
 private:
     struct Bench : SimWindow {
-        QTemporaryDir dir;
+        std::unique_ptr<QTemporaryDir> dir = firmwareFolder();
         QList<int> staticReplies;  // sizes of the 'F' 'J' replies handed to their feature
 
         // The simulator writes into dir until it stops.
@@ -78,7 +78,7 @@ private:
             form.reset();
             stopSim();
         }
-        QString path(const QString& name) const { return dir.filePath(name); }
+        QString path(const QString& name) const { return dir->filePath(name); }
 
         // The simulator on COM7 (logging to sim.log), the window with its features, the port
         // open and the receiver identified.
