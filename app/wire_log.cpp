@@ -1,6 +1,6 @@
 #include "app/wire_log.h"
 
-#include <ctime>
+#include "link/byte_log_format.h"
 
 namespace dunel::app {
 
@@ -11,16 +11,7 @@ WireLog::~WireLog() {
 bool WireLog::open(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) return false;
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::fprintf(file,
-                 "# dunel-desk wire log, started %s; seconds since start, direction, "
-                 "count: hex bytes\n",
-                 when);
-    std::fflush(file);
+    link::writeByteLogHeader(file, "dunel-desk wire log");
     std::lock_guard lock(mutex_);
     if (file_) std::fclose(file_);
     file_ = file;
@@ -33,29 +24,21 @@ bool WireLog::isOpen() const {
     return file_ != nullptr;
 }
 
-// The time is read under the lock, so the stamps rise down the file.
-void WireLog::stamp() {
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    std::fprintf(file_, "%011.6f ", s);
+// Read under the lock, so the stamps rise down the file.
+double WireLog::secondsNow() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void WireLog::bytes(Direction direction, std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
     if (!file_ || data.empty()) return;
-    stamp();
-    std::fprintf(file_, "%-4s %4zu:", direction == Direction::Sent ? "tx" : "rx", data.size());
-    for (std::uint8_t b : data) std::fprintf(file_, " %02X", b);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    link::writeByteLogBytes(file_, secondsNow(), direction == Direction::Sent ? "tx" : "rx", data);
 }
 
 void WireLog::note(std::string_view text) {
     std::lock_guard lock(mutex_);
     if (!file_) return;
-    stamp();
-    std::fprintf(file_, "# %.*s\n", static_cast<int>(text.size()), text.data());
-    std::fflush(file_);
+    link::writeByteLogNote(file_, secondsNow(), text);
 }
 
 }  // namespace dunel::app

@@ -33,7 +33,7 @@ public:
     void note(std::string_view text);
 
 private:
-    void stamp();
+    double secondsNow() const;
 
     mutable std::mutex mutex_;
     std::FILE* file_ = nullptr;

@@ -1,7 +1,8 @@
 #include "byte_log.h"
 
 #include <chrono>
-#include <ctime>
+
+#include "link/byte_log_format.h"
 
 namespace dunel::sim {
 
@@ -13,39 +14,22 @@ bool ByteLog::open(const std::string& path, TimePoint start) {
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) return false;
     start_ = start;
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::fprintf(file_,
-                 "# dunel-sim byte log, started %s; seconds since start, direction, "
-                 "count: hex bytes\n",
-                 when);
-    std::fflush(file_);
+    link::writeByteLogHeader(file_, "dunel-sim byte log");
     return true;
 }
 
-void ByteLog::stamp(TimePoint now) {
-    const double s = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(file_, "%011.6f ", s);
+double ByteLog::secondsAt(TimePoint now) const {
+    return std::chrono::duration<double>(now - start_).count();
 }
 
 void ByteLog::bytes(std::string_view direction, std::span<const std::uint8_t> data, TimePoint now) {
     if (!file_ || data.empty()) return;
-    stamp(now);
-    std::fprintf(file_, "%-4.*s %4zu:", static_cast<int>(direction.size()), direction.data(),
-                 data.size());
-    for (std::uint8_t b : data) std::fprintf(file_, " %02X", b);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    link::writeByteLogBytes(file_, secondsAt(now), direction, data);
 }
 
 void ByteLog::note(std::string_view text, TimePoint now) {
     if (!file_) return;
-    stamp(now);
-    std::fprintf(file_, "# %.*s\n", static_cast<int>(text.size()), text.data());
-    std::fflush(file_);
+    link::writeByteLogNote(file_, secondsAt(now), text);
 }
 
 }  // namespace dunel::sim

@@ -27,7 +27,7 @@ public:
     void note(std::string_view text, TimePoint now);
 
 private:
-    void stamp(TimePoint now);
+    double secondsAt(TimePoint now) const;
 
     std::FILE* file_ = nullptr;
     TimePoint start_{};
