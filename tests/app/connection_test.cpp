@@ -39,15 +39,6 @@ Bytes quietenSequence() {
     return b;
 }
 
-// Minimal identity replies, enough for both readers to finish at once.
-void answerIdentity(PtyPeer& peer) {
-    Bytes si(30, 0);
-    si[7] = 13;
-    si[8] = 0x3C;
-    peer.answer(kSiRequest, dunel::link::buildReceiverFrame('S', 'I', si));
-    peer.answer(kShRequest, dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
-}
-
 // A child process that opens the device and holds it with an exclusive lock until killed.
 pid_t holdPort(const std::string& device) {
     int ready[2];

@@ -20,9 +20,6 @@ namespace dlink = dunel::link;
 
 namespace {
 
-const Bytes kSiRequest = dlink::buildReceiverFrame('S', 'I');
-const Bytes kShRequest = dlink::buildReceiverFrame('S', 'H');
-
 QByteArray hex(const Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex(' ');
 }
@@ -65,8 +62,7 @@ private:
 
 void DiagnosticsTest::init() {
     win_ = std::make_unique<PeerWindow>();
-    win_->peer.answer(kSiRequest, dlink::buildReceiverFrame('S', 'I', Bytes(30, 0)));
-    win_->peer.answer(kShRequest, dlink::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    answerIdentity(win_->peer, Bytes(30, 0));
     win_->create();
 }
 

@@ -60,12 +60,7 @@ private:
 void FirmwareFileTest::init() {
     dir_ = firmware_test::firmwareFolder();
     win_ = std::make_unique<PeerWindow>();
-    Bytes si(30, 0);
-    si[8] = 0x3C;
-    win_->peer.answer(dunel::link::buildReceiverFrame('S', 'I'),
-                      dunel::link::buildReceiverFrame('S', 'I', si));
-    win_->peer.answer(dunel::link::buildReceiverFrame('S', 'H'),
-                      dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    answerIdentity(win_->peer, instrumentPayload(0));
     win_->create();
 }
 

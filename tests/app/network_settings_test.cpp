@@ -22,8 +22,6 @@ namespace dlink = dunel::link;
 
 namespace {
 
-const Bytes kSiRequest = dlink::buildReceiverFrame('S', 'I');
-const Bytes kShRequest = dlink::buildReceiverFrame('S', 'H');
 const Bytes kReadRequest =
     bytesOf(std::string_view("unlogall com1\r\n", 15)) + dlink::buildNetworkReadRequest();
 
@@ -122,8 +120,7 @@ private:
 
 void NetworkSettingsTest::init() {
     win_ = std::make_unique<PeerWindow>();
-    win_->peer.answer(kSiRequest, dlink::buildReceiverFrame('S', 'I', Bytes(30, 0)));
-    win_->peer.answer(kShRequest, dlink::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    answerIdentity(win_->peer, Bytes(30, 0));
     win_->create();
 }
 

@@ -149,12 +149,7 @@ private:
 
 void RadioTest::init() {
     bench_ = std::make_unique<PeerWindow>();
-    Bytes si(30, 0);
-    si[7] = 13;
-    si[8] = 0x3C;
-    bench_->peer.answer(dl::buildReceiverFrame('S', 'I'), dl::buildReceiverFrame('S', 'I', si));
-    bench_->peer.answer(dl::buildReceiverFrame('S', 'H'),
-                        dl::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    answerIdentity(bench_->peer);
     bench_->create();
     QVERIFY(bench_->form->feature<RadioChannelsFeature>());
     QVERIFY(bench_->form->feature<RadioLinkFeature>());

@@ -20,8 +20,6 @@ Q_DECLARE_METATYPE(dunel::link::PacketRoute)
 
 namespace {
 
-const Bytes kSiRequest = dunel::link::buildReceiverFrame('S', 'I');
-const Bytes kShRequest = dunel::link::buildReceiverFrame('S', 'H');
 const Bytes kFjReply = dunel::link::buildReceiverFrame('F', 'J', Bytes{0x05, 0x0C});
 const Bytes kVsReply{0x24, 0x24, 'V', 'S', 0x01, 0x00, 0x00, 0x12, 0x0D, 0x0A};
 
@@ -73,10 +71,7 @@ void ReceiveHandlerTest::init() {
     letDataFlow(*clock_);
     prompter_ = std::make_unique<ScriptedPrompter>();
     map_->addPort("COM7", peer_->slaveName());
-    Bytes si(30, 0);
-    si[8] = 0x3C;
-    peer_->answer(kSiRequest, dunel::link::buildReceiverFrame('S', 'I', si));
-    peer_->answer(kShRequest, dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    answerIdentity(*peer_, instrumentPayload(0));
     form_ = std::make_unique<TForm1>(*prompter_, *clock_);
     dunel::app::installShellFeatures(*form_);
     routes_.clear();

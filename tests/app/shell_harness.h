@@ -27,6 +27,8 @@
 #include "app/main_window.h"
 #include "app/shell_features.h"
 #include "comm/platform/port_map.h"
+#include "link/identification.h"
+#include "link/receiver_frame.h"
 #include "support/manual_clock.h"
 #include "support/scripted_prompter.h"
 
@@ -198,6 +200,25 @@ private:
 // threads deliver what the peer sent while the manual time moves on.
 inline void letDataFlow(ManualClock& clock) {
     clock.onIdle([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+}
+
+// The 'S' 'I' payload of a receiver: the host firmware version at offset 7 and the model code at
+// offset 8, everything else zero.
+inline Bytes instrumentPayload(std::uint8_t hostFirmware = 13,
+                               std::uint8_t modelCode = dunel::link::kModelCodeDunel) {
+    Bytes si(30, 0);
+    si[7] = hostFirmware;
+    si[8] = modelCode;
+    return si;
+}
+
+// Scripts the identity replies, so that both identification reads finish at once: 'S' 'I' with
+// `instrument` as its payload and 'S' 'H' with 16 zero bytes.
+inline void answerIdentity(PtyPeer& peer, const Bytes& instrument = instrumentPayload()) {
+    peer.answer(dunel::link::buildReceiverFrame('S', 'I'),
+                dunel::link::buildReceiverFrame('S', 'I', instrument));
+    peer.answer(dunel::link::buildReceiverFrame('S', 'H'),
+                dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
 }
 
 // The identification labels in the order the tests compare them: model, host firmware,

@@ -18,17 +18,6 @@ namespace static_test {
 
 using namespace shell_test;
 
-// Identity replies that let both identification reads finish at once.
-inline void answerIdentity(PtyPeer& peer) {
-    Bytes si(30, 0);
-    si[7] = 13;
-    si[8] = 0x3C;
-    peer.answer(dunel::link::buildReceiverFrame('S', 'I'),
-                dunel::link::buildReceiverFrame('S', 'I', si));
-    peer.answer(dunel::link::buildReceiverFrame('S', 'H'),
-                dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
-}
-
 // Builds the window and opens COM7; the peer's record and the clock's start empty afterwards.
 inline bool openWindow(PeerWindow& win) {
     if (!win.peer.ok()) return false;

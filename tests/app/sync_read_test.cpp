@@ -84,10 +84,7 @@ void SyncReadTest::formatReply() {
     QFETCH(QByteArray, reply);
     QFETCH(WaitOutcome, outcome);
     PeerWindow win;
-    win.peer.answer(dunel::link::buildReceiverFrame('S', 'I'),
-                    dunel::link::buildReceiverFrame('S', 'I', Bytes(30, 0)));
-    win.peer.answer(dunel::link::buildReceiverFrame('S', 'H'),
-                    dunel::link::buildReceiverFrame('S', 'H', Bytes(16, 0)));
+    answerIdentity(win.peer, Bytes(30, 0));
     const Bytes request = dunel::link::buildReceiverFrame('F', 'D');
     if (!reply.isEmpty()) win.peer.answer(request, Bytes(reply.begin(), reply.end()));
     win.create();
