@@ -49,13 +49,7 @@ private slots:
 
 private:
     const TForm1::Widgets& w() { return win_->w(); }
-    void open() {
-        w().openButton->click();
-        QCOMPARE(w().openButton->text(), QString("关闭串口"));
-        win_->prompter.clearRecord();
-        win_->peer.clearReceived();
-        win_->clock.clearRecord();
-    }
+    void open() { QVERIFY(win_->openPort()); }
 
     std::unique_ptr<PeerWindow> win_;
 };

@@ -49,7 +49,7 @@ private slots:
 
 private:
     // The window on a scripted receiver that answers the identification, port open.
-    void openWindow();
+    void openWindow() { QVERIFY(win_->openPort()); }
     FirmwareFileFeature& files() { return *win_->form->feature<FirmwareFileFeature>(); }
     QString tempFile(const QString& relative, std::size_t size = 100);
 
@@ -67,13 +67,6 @@ void FirmwareFileTest::init() {
 void FirmwareFileTest::cleanup() {
     win_.reset();
     dir_.reset();
-}
-
-void FirmwareFileTest::openWindow() {
-    win_->w().openButton->click();
-    QCOMPARE(win_->w().openButton->text(), QString("关闭串口"));
-    win_->prompter.clearRecord();
-    win_->peer.clearReceived();
 }
 
 QString FirmwareFileTest::tempFile(const QString& relative, std::size_t size) {

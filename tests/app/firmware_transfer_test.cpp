@@ -98,7 +98,7 @@ private slots:
     void closingTheWindowAsksFirst();
 
 private:
-    void openWindow();
+    void openWindow() { QVERIFY(win_->openPort()); }
     // Starts an upgrade of the 1000-byte type-98 host file through the transfer directly.
     QPointer<QIODevice> startHost98(std::unique_ptr<QIODevice> file = nullptr,
                                     std::uint8_t type = 98);
@@ -130,13 +130,6 @@ void FirmwareTransferTest::init() {
 
 void FirmwareTransferTest::cleanup() {
     win_.reset();
-}
-
-void FirmwareTransferTest::openWindow() {
-    win_->w().openButton->click();
-    QCOMPARE(win_->w().openButton->text(), QString("关闭串口"));
-    QVERIFY(win_->prompter.messages().isEmpty());
-    win_->peer.clearReceived();
 }
 
 QPointer<QIODevice> FirmwareTransferTest::startHost98(std::unique_ptr<QIODevice> file,

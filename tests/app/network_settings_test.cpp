@@ -107,7 +107,7 @@ private slots:
 private:
     QWidget* form() { return win_->form.get(); }
     const TForm1::Widgets& w() { return win_->w(); }
-    void open();
+    void open() { QVERIFY(win_->openPort()); }
     // Clicks "设置参数" and returns what it wrote (empty when it stopped): "读回参数" follows
     // as a marker, so everything before the read request is the write's.
     QByteArray writeWithMarker();
@@ -126,13 +126,6 @@ void NetworkSettingsTest::init() {
 
 void NetworkSettingsTest::cleanup() {
     win_.reset();
-}
-
-void NetworkSettingsTest::open() {
-    w().openButton->click();
-    QCOMPARE(w().openButton->text(), QString("关闭串口"));
-    win_->prompter.clearRecord();
-    win_->peer.clearReceived();
 }
 
 QByteArray NetworkSettingsTest::writeWithMarker() {

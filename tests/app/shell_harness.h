@@ -247,6 +247,19 @@ struct PeerWindow {
         dunel::app::installShellFeatures(*form);
     }
     const TForm1::Widgets& w() const { return form->widgets(); }
+    // Clicks "打开串口" and starts the peer's, the prompter's and the clock's records afresh;
+    // false when the port did not open or the opening showed a prompt.
+    bool openPort() {
+        const auto promptsBefore = prompter.prompts().size();
+        w().openButton->click();
+        if (w().openButton->text() != QStringLiteral("关闭串口") ||
+            prompter.prompts().size() != promptsBefore)
+            return false;
+        prompter.clearRecord();
+        peer.clearReceived();
+        clock.clearRecord();
+        return true;
+    }
     QStringList labels() const { return identificationLabels(w()); }
     template <class Feature>
     Feature& feature() {

@@ -23,13 +23,7 @@ inline bool openWindow(PeerWindow& win) {
     if (!win.peer.ok()) return false;
     answerIdentity(win.peer);
     win.create();
-    win.w().openButton->click();
-    if (!win.feature<dunel::app::ConnectionFeature>().device().Active()) return false;
-    if (!win.prompter.prompts().isEmpty()) return false;
-    win.peer.clearReceived();
-    win.clock.clearRecord();
-    win.prompter.clearRecord();
-    return true;
+    return win.openPort() && win.feature<dunel::app::ConnectionFeature>().device().Active();
 }
 
 // Waits until every packet the peer sent before this call has been handled: a plain-text line

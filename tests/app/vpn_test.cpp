@@ -51,12 +51,7 @@ private slots:
 
 private:
     const TForm1::Widgets& w() { return win_->w(); }
-    void open() {
-        w().openButton->click();
-        QCOMPARE(w().openButton->text(), QString("关闭串口"));
-        win_->prompter.clearRecord();
-        win_->peer.clearReceived();
-    }
+    void open() { QVERIFY(win_->openPort()); }
     void waitForStatus(const QString& status) {
         QTRY_COMPARE_WITH_TIMEOUT(win_->form->status(), status, 10000);
     }
