@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_pty.h"
 #include "comm/Comm32.h"
 #include "comm/RkCommDevice.h"
 #include "comm/platform/port_map.h"
@@ -56,69 +57,26 @@ std::uint8_t patternByte(std::size_t i) {
     return static_cast<std::uint8_t>(i * 131 + (i >> 11));
 }
 
-// A pty pair registered as COM<kPortNo> in a temporary ports folder; the bench plays the far
-// end on the master.
-class PtyPort {
+// The bench's pty pair on COM<kPortNo>, with a blocking read of the driver's output.
+class PtyPort : public BenchPty {
 public:
-    PtyPort() {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) < 0)
-            throw std::runtime_error("openpty failed");
-        slavePath_ = name;
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave_, TCSANOW, &t);
-        ::tcgetattr(master_, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(master_, TCSANOW, &t);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-
-        char dir[] = "/tmp/comm-bench-XXXXXX";
-        if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
-        root_ = dir;
-        std::filesystem::create_directory(root_ / "ports");
-        std::filesystem::create_symlink(slavePath_,
-                                        root_ / "ports" / ("COM" + std::to_string(kPortNo)));
-        platform::PortMapRoots roots;
-        roots.portsDir = (root_ / "ports").string();
-        roots.sysClassTty = (root_ / "no-sysfs").string();
-        roots.dev = (root_ / "no-dev").string();
-        platform::PortMap::setDefaultRoots(roots);
-    }
-    ~PtyPort() {
-        ::close(master_);
-        ::close(slave_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    PtyPort(const PtyPort&) = delete;
-    PtyPort& operator=(const PtyPort&) = delete;
-
-    int master() const { return master_; }
-    const std::string& slavePath() const { return slavePath_; }
+    PtyPort() : BenchPty(kPortNo, "comm-bench") {}
 
     // Reads exactly `count` bytes from the master (the driver's output).
     void readExactly(std::uint8_t* out, std::size_t count) const {
         std::size_t got = 0;
         while (got < count) {
-            const ssize_t n = ::read(master_, out + got, count - got);
+            const ssize_t n = ::read(master(), out + got, count - got);
             if (n > 0) {
                 got += static_cast<std::size_t>(n);
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 throw std::runtime_error("peer read failed");
             } else {
-                pollfd p{master_, POLLIN, 0};
+                pollfd p{master(), POLLIN, 0};
                 if (::poll(&p, 1, 5000) == 0) throw std::runtime_error("peer read timed out");
             }
         }
     }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string slavePath_;
-    std::filesystem::path root_;
 };
 
 // Reads `total` bytes from the master on its own thread and checks them against the pattern.

@@ -14,10 +14,7 @@
 // function of k, so the receiving side knows what must come.
 //
 //   soak [--packets N] [--silence-packets M]     default 1000000 and 20000 each way
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -38,8 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_pty.h"
 #include "comm/RkCommDevice.h"
-#include "comm/platform/port_map.h"
 #include "link/receiver_frame.h"
 
 using namespace KestrinComm32;
@@ -187,48 +183,6 @@ long rssKb() {
     return -1;
 }
 
-// A pty pair registered as COM<kPortNo> in a temporary ports folder.
-class PtyPair {
-public:
-    PtyPair() {
-        int slave = -1;
-        char name[256] = {};
-        if (::openpty(&master_, &slave, name, nullptr, nullptr) < 0)
-            throw std::runtime_error("openpty failed");
-        termios t{};
-        ::tcgetattr(master_, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(master_, TCSANOW, &t);
-        ::tcgetattr(slave, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
-        ::close(slave);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-        char dir[] = "/tmp/dunel-soak-XXXXXX";
-        if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
-        root_ = dir;
-        std::filesystem::create_directory(root_ / "ports");
-        std::filesystem::create_symlink(name, root_ / "ports" / ("COM" + std::to_string(kPortNo)));
-        platform::PortMapRoots roots;
-        roots.portsDir = (root_ / "ports").string();
-        roots.sysClassTty = (root_ / "no-sysfs").string();
-        roots.dev = (root_ / "no-dev").string();
-        platform::PortMap::setDefaultRoots(roots);
-    }
-    ~PtyPair() {
-        ::close(master_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
-    int master() const { return master_; }
-
-private:
-    int master_ = -1;
-    std::filesystem::path root_;
-};
-
 // Runs posted callables in posting order on one thread, as the UI thread does.
 class EventLoop {
 public:
@@ -291,7 +245,7 @@ Counts add(Counts a, const Counts& b) {
 ModeResult soak(TCommPackageType type, std::uint64_t n, const std::function<void()>& warmedUp) {
     constexpr std::uint64_t kToDevice = 1, kToPeer = 2;
     const bool silence = type == cptFrameTimeout;
-    PtyPair pty;
+    BenchPty pty(kPortNo, "dunel-soak");
     EventLoop loop;
     TRkCommDevice dev(loop.poster());
 
