@@ -51,36 +51,13 @@
 #include "app/real_clock.h"
 #include "app/shell_features.h"
 #include "app/string_grid.h"
+#include "bench_measure.h"
+#include "bench_window.h"
 #include "comm/platform/port_map.h"
 
 namespace {
 
 constexpr int kSimCrashExit = 10;  // worker exit code: 10 + the simulator's abnormal ends
-
-class BenchPrompter : public Prompter {
-public:
-    void message(const QString& text) override { messages << text; }
-    bool confirm(const QString&) override { return true; }
-    bool askPermission() override { return true; }
-    QString openFile(const QString&) override { return {}; }
-    QStringList messages;
-};
-
-long rssKb(const std::string& proc) {
-    std::FILE* f = std::fopen(("/proc/" + proc + "/status").c_str(), "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
-
-QString simPath() {
-    if (const char* env = std::getenv("DUNEL_SIM"); env && *env) return QString::fromLocal8Bit(env);
-    return QCoreApplication::applicationDirPath() + "/../sim/dunel-sim";
-}
 
 // What a field shows, and a value it cannot show after a read-back (set without signals, so
 // that no field check runs).

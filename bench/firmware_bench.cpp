@@ -42,6 +42,8 @@
 #include "app/prompts.h"
 #include "app/real_clock.h"
 #include "app/shell_features.h"
+#include "bench_measure.h"
+#include "bench_window.h"
 #include "comm/platform/port_map.h"
 
 namespace {
@@ -53,27 +55,6 @@ constexpr std::size_t kHandshakeBytes = 10;
 constexpr std::size_t kHandshakeReplyBytes = 9;
 constexpr std::size_t kBlockFrameBytes = 267;
 constexpr std::size_t kBlockReplyBytes = 13;
-
-class BenchPrompter : public Prompter {
-public:
-    void message(const QString& text) override { messages << text; }
-    bool confirm(const QString&) override { return true; }
-    bool askPermission() override { return true; }
-    QString openFile(const QString&) override { return {}; }
-    QStringList messages;
-};
-
-double cpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-QString simPath() {
-    if (const char* env = std::getenv("DUNEL_SIM"); env && *env) return QString::fromLocal8Bit(env);
-    return QCoreApplication::applicationDirPath() + "/../sim/dunel-sim";
-}
 
 int fail(const char* what) {
     std::fprintf(stderr, "firmware_bench: %s\n", what);

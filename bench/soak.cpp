@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_measure.h"
 #include "bench_pty.h"
 #include "comm/RkCommDevice.h"
 #include "link/receiver_frame.h"
@@ -174,14 +175,6 @@ private:
     bool escape_ = false;
     Packet assembly_;
 };
-
-long rssKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 // Runs posted callables in posting order on one thread, as the UI thread does.
 class EventLoop {

@@ -21,26 +21,12 @@
 #include "app/prompts.h"
 #include "app/real_clock.h"
 #include "app/shell_features.h"
+#include "bench_measure.h"
+#include "bench_window.h"
 #include "comm/platform/port_map.h"
 #include "link/receiver_frame.h"
 
 namespace {
-
-class SilentPrompter : public Prompter {
-public:
-    void message(const QString&) override { ++messages; }
-    bool confirm(const QString&) override { return true; }
-    bool askPermission() override { return true; }
-    QString openFile(const QString&) override { return {}; }
-    int messages = 0;
-};
-
-double cpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Drains what the tool writes; answers nothing, so every wait runs to its limit.
 void drain(int master, const std::atomic<bool>& stop) {
@@ -78,7 +64,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
     std::thread peer(drain, master, std::cref(stop));
 
-    SilentPrompter prompter;
+    BenchPrompter prompter;
     RealClock clock;
     int result = 0;
     {
