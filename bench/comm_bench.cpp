@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_event_loop.h"
 #include "bench_pty.h"
 #include "comm/Comm32.h"
 #include "comm/RkCommDevice.h"
@@ -205,53 +206,6 @@ double processCpuSeconds() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-
-// One consumer thread that runs posted callables in posting order, as the UI thread's event
-// loop does for the device component.
-class EventLoop {
-public:
-    EventLoop() : thread_([this] { run(); }) {}
-    ~EventLoop() {
-        {
-            std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_one();
-        thread_.join();
-    }
-    EventLoop(const EventLoop&) = delete;
-    EventLoop& operator=(const EventLoop&) = delete;
-
-    TEventPoster poster() {
-        return [this](std::function<void()> fn) {
-            {
-                std::lock_guard lock(m_);
-                queue_.push_back(std::move(fn));
-            }
-            cv_.notify_one();
-        };
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(m_);
-        for (;;) {
-            cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            std::function<void()> fn = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-    bool stop_ = false;
-    std::thread thread_;
-};
 
 // The application's configuration: packets cut by 50 ms of silence, events posted.
 void openInPacketMode(TRkCommDevice& dev) {

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_event_loop.h"
 #include "bench_measure.h"
 #include "bench_pty.h"
 #include "comm/RkCommDevice.h"
@@ -174,51 +175,6 @@ private:
     bool inFrame_ = false;
     bool escape_ = false;
     Packet assembly_;
-};
-
-// Runs posted callables in posting order on one thread, as the UI thread does.
-class EventLoop {
-public:
-    EventLoop() : thread_([this] { run(); }) {}
-    ~EventLoop() {
-        {
-            std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_one();
-        thread_.join();
-    }
-    EventLoop(const EventLoop&) = delete;
-    EventLoop& operator=(const EventLoop&) = delete;
-    TEventPoster poster() {
-        return [this](std::function<void()> fn) { post(std::move(fn)); };
-    }
-    void post(std::function<void()> fn) {
-        {
-            std::lock_guard lock(m_);
-            queue_.push_back(std::move(fn));
-        }
-        cv_.notify_one();
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(m_);
-        for (;;) {
-            cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            auto fn = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-    bool stop_ = false;
-    std::thread thread_;
 };
 
 struct ModeResult {
