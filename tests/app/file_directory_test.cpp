@@ -19,10 +19,6 @@ using F = FileDirectoryFeature;
 
 namespace {
 
-QByteArray qbytes(const Bytes& b) {
-    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
-
 QStringList rowTexts(const StringGrid* grid, int row) {
     QStringList cells;
     for (int c = 0; c < 4; ++c) cells << grid->cell(c, row);

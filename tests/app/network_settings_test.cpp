@@ -28,20 +28,6 @@ const Bytes kReadRequest =
 using Fields = QList<QPair<QString, QString>>;  // object name, text ("1"/"0" for a check box)
 using ByteChecks = QMap<int, QByteArray>;       // frame offset -> bytes there
 
-QByteArray qbytes(const Bytes& b) {
-    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
-Bytes toBytes(const QByteArray& a) {
-    return Bytes(a.begin(), a.end());
-}
-QByteArray zeros(int n) {
-    return QByteArray(n, '\0');
-}
-// A text field of a record: the text, zero-filled to its size.
-QByteArray field(const QByteArray& text, int size) {
-    return text.left(size) + zeros(std::max(0, size - int(text.size())));
-}
-
 // Sets fields by object name: line edits and editable combo boxes by text ("#n" selects item
 // n of a combo box), check boxes by "1"/"0".
 void setFields(QWidget* form, const Fields& fields) {

@@ -23,10 +23,6 @@ namespace {
 const Bytes kFjReply = dunel::link::buildReceiverFrame('F', 'J', Bytes{0x05, 0x0C});
 const Bytes kVsReply{0x24, 0x24, 'V', 'S', 0x01, 0x00, 0x00, 0x12, 0x0D, 0x0A};
 
-Bytes toBytes(const QByteArray& a) {
-    return Bytes(a.begin(), a.end());
-}
-
 }  // namespace
 
 class ReceiveHandlerTest : public QObject {

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QLabel>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,16 @@ inline Bytes bytesOf(std::string_view s) {
 inline Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+inline QByteArray qbytes(const Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+inline Bytes toBytes(const QByteArray& a) {
+    return Bytes(a.begin(), a.end());
+}
+// A text field of a record: the text, cut to the field's size or zero-filled up to it.
+inline QByteArray field(const QByteArray& text, int size) {
+    return text.left(size) + QByteArray(std::max(0, size - int(text.size())), '\0');
 }
 
 // A ports folder and an empty sysfs in a temporary directory, installed as the process's

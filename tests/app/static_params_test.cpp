@@ -22,10 +22,6 @@ const QString kIntervalTooLarge = StaticParamsFeature::kInterval.tooLargeMessage
 const QString kCutoffTooLarge = StaticParamsFeature::kCutoff.tooLargeMessage;
 const QString kNotDigits = StaticParamsFeature::kNotDigits;
 
-QByteArray qbytes(const Bytes& b) {
-    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
-
 }  // namespace
 
 class StaticParamsTest : public QObject {

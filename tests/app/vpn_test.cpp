@@ -19,15 +19,6 @@ namespace dlink = dunel::link;
 
 namespace {
 
-QByteArray qbytes(const Bytes& b) {
-    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
-Bytes toBytes(const QByteArray& a) {
-    return Bytes(a.begin(), a.end());
-}
-QByteArray field(const QByteArray& text, int size) {
-    return text.left(size) + QByteArray(std::max(0, size - int(text.size())), '\0');
-}
 Bytes gvFrame(const QByteArray& payload) {
     return dlink::buildReceiverFrame('G', 'V', toBytes(payload));
 }
