@@ -34,8 +34,22 @@ std::uint8_t byteAt(const std::string& b, std::size_t i) {
     return i < b.size() ? static_cast<std::uint8_t>(b[i]) : 0;
 }
 
-QString textOf(std::span<const std::uint8_t> bytes) {
-    return fromGbk(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+std::string bytesOf(std::span<const std::uint8_t> bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A serial number of one or two characters gets zeros in front, shown in the field; the bytes
+// are the first three of the trimmed text.
+std::string paddedSerial(QLineEdit* edit) {
+    QString text = edit->text();
+    const qsizetype length = gbkLength(text);
+    if (length == 1) {
+        text.prepend(QStringLiteral("00"));
+    } else if (length == 2) {
+        text.prepend(QStringLiteral("0"));
+    }
+    edit->setText(text);
+    return trimmedGbk(text);
 }
 
 }  // namespace
@@ -55,7 +69,11 @@ std::optional<QString> refusalOf(const NumberField& field, const QString& text) 
 
 StaticParamsFeature::StaticParamsFeature(TForm1& form, ConnectionFeature& connection,
                                          ReceiveHandler& receiver)
-    : form_(form), connection_(connection), receiver_(receiver) {
+    : form_(form),
+      connection_(connection),
+      receiver_(receiver),
+      prefix_(form.widgets().prefixEdit),
+      fileSn_(form.widgets().fileSnEdit) {
     const auto& w = form_.widgets();
     QObject::connect(w.readStaticButton, &QPushButton::clicked, &context_, [this] { readBack(); });
     QObject::connect(w.setStaticButton, &QPushButton::clicked, &context_,
@@ -114,19 +132,13 @@ void StaticParamsFeature::writeParams() {
     form_.clock().pauseMs(kWritePauseMs);
 
     if (w.prefixEdit->text().isEmpty()) w.prefixEdit->setText(QStringLiteral("0"));
-    const std::uint8_t prefix = byteAt(trimmedGbk(w.prefixEdit->text()), 0);
+    const std::string prefixBytes =
+        prefix_.bytes() ? *prefix_.bytes() : trimmedGbk(w.prefixEdit->text());
+    const std::uint8_t prefix = byteAt(prefixBytes, 0);
 
     if (w.fileSnEdit->text().isEmpty()) w.fileSnEdit->setText(QStringLiteral("000"));
-    QString serialText = w.fileSnEdit->text();
-    const qsizetype length = gbkLength(serialText);
-    if (length == 1) {
-        serialText.prepend(QStringLiteral("00"));
-    } else if (length == 2) {
-        serialText.prepend(QStringLiteral("0"));
-    }
-    w.fileSnEdit->setText(serialText);
+    const std::string serialBytes = fileSn_.bytes() ? *fileSn_.bytes() : paddedSerial(w.fileSnEdit);
     // A text that is shorter than three bytes once trimmed sends 0x00 for the missing ones.
-    const std::string serialBytes = trimmedGbk(serialText);
     const std::array<std::uint8_t, 3> serial{byteAt(serialBytes, 0), byteAt(serialBytes, 1),
                                              byteAt(serialBytes, 2)};
     connection_.write(link::buildPrefixWriteRequest(prefix, serial));
@@ -154,9 +166,8 @@ void StaticParamsFeature::onPrefixReply(std::span<const std::uint8_t> packet) {
     if (!reply) return;
     const auto* values = std::get_if<link::PrefixValues>(&*reply);
     if (!values) return;  // the acknowledgement of a prefix write changes nothing
-    const auto& w = form_.widgets();
-    w.prefixEdit->setText(textOf(std::span(&values->prefix, 1)));
-    w.fileSnEdit->setText(textOf(values->serial));
+    prefix_.fill(bytesOf(std::span(&values->prefix, 1)));
+    fileSn_.fill(bytesOf(values->serial));
 }
 
 }  // namespace dunel::app

@@ -1,7 +1,7 @@
 // The static recording parameters of the "静态管理" group: "读回参数" and "设置参数", the input
 // checks of the interval and cut-off fields, and the 'F' 'J' / 'F' 'K' replies. The prefix and
 // file serial number live in the hidden fields Edit23 and Edit24, which "设置参数" sends and a
-// read-back fills.
+// read-back fills; unedited since a read-back, they are sent as the bytes that were read.
 #pragma once
 
 #include <QObject>
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "app/read_back_bytes.h"
 
 class QLineEdit;
 class TForm1;
@@ -62,6 +64,8 @@ private:
     TForm1& form_;
     ConnectionFeature& connection_;
     ReceiveHandler& receiver_;
+    ReadBackBytes prefix_;
+    ReadBackBytes fileSn_;
     QObject context_;
 };
 

@@ -13,14 +13,13 @@
 #include "static_data_harness.h"
 
 using namespace static_test;
-using dunel::app::ConnectionFeature;
-using dunel::app::StaticParamsFeature;
 
 namespace {
 
-const QString kIntervalTooLarge = StaticParamsFeature::kInterval.tooLargeMessage;
-const QString kCutoffTooLarge = StaticParamsFeature::kCutoff.tooLargeMessage;
-const QString kNotDigits = StaticParamsFeature::kNotDigits;
+const QString kIntervalTooLarge = "采集间隔不能大于60秒！";
+const QString kCutoffTooLarge = "截止角不能大于89度！";
+const QString kNotDigits = "不能输入非数字字符！";
+const QString kRead = "已读取设置参数！";
 
 }  // namespace
 
@@ -35,6 +34,8 @@ private slots:
     void readBackSendsBothRequests();
     void replies_data();
     void replies();
+    void readBackBytesWrittenBack_data();
+    void readBackBytesWrittenBack();
     void closedPortSendsNothing();
 };
 
@@ -146,7 +147,7 @@ void StaticParamsTest::writeSendsFieldsAndDefaults() {
     for (QLineEdit* e : edits) shown << e->text();
     QCOMPARE(shown, after);
     QCOMPARE(win.clock.pauses(), QList<int>{500});
-    QCOMPARE(win.form->status(), QString(StaticParamsFeature::kWriting));
+    QCOMPARE(win.form->status(), QString("设置截止角和采集间隔参数......"));
     QCOMPARE(qbytes(writtenSoFar(win)), intervalFrame + prefixFrame);
     QVERIFY(win.prompter.prompts().isEmpty());
 }
@@ -155,7 +156,7 @@ void StaticParamsTest::readBackSendsBothRequests() {
     PeerWindow win;
     QVERIFY(openWindow(win));
     win.w().readStaticButton->click();
-    QCOMPARE(win.form->status(), QString(StaticParamsFeature::kReading));
+    QCOMPARE(win.form->status(), QString("读截止角和采集间隔参数！"));
     QCOMPARE(win.clock.pauses(), QList<int>{400});
     QCOMPARE(writtenSoFar(win),
              dunel::link::buildIntervalReadRequest() + dunel::link::buildPrefixReadRequest());
@@ -172,15 +173,15 @@ void StaticParamsTest::replies_data() {
         return qbytes(dunel::link::buildReceiverFrame('F', second, payload));
     };
     QTest::newRow("read-back 60 and 90: the cut-off is refused")
-        << frame('J', {0x3C, 0x5A}) << QStringList{"60", "12", "0", "001"}
-        << QString(StaticParamsFeature::kRead) << QStringList{kCutoffTooLarge};
-    QTest::newRow("read-back 0 and 89") << frame('J', {0, 89}) << QStringList{"0", "89", "0", "001"}
-                                        << QString(StaticParamsFeature::kRead) << QStringList{};
+        << frame('J', {0x3C, 0x5A}) << QStringList{"60", "12", "0", "001"} << kRead
+        << QStringList{kCutoffTooLarge};
+    QTest::newRow("read-back 0 and 89")
+        << frame('J', {0, 89}) << QStringList{"0", "89", "0", "001"} << kRead << QStringList{};
     QTest::newRow("read-back 61 and 15: the interval is refused")
-        << frame('J', {61, 15}) << QStringList{"5", "15", "0", "001"}
-        << QString(StaticParamsFeature::kRead) << QStringList{kIntervalTooLarge};
+        << frame('J', {61, 15}) << QStringList{"5", "15", "0", "001"} << kRead
+        << QStringList{kIntervalTooLarge};
     QTest::newRow("write acknowledged")
-        << frame('J', {}) << startup << QString(StaticParamsFeature::kWritten) << QStringList{};
+        << frame('J', {}) << startup << QString("已设置截止角和采集间隔参数！") << QStringList{};
     QTest::newRow("prefix and serial number")
         << frame('K', {'A', '1', '2', '3'}) << QStringList{"5", "12", "A", "123"} << opened
         << QStringList{};
@@ -212,13 +213,38 @@ void StaticParamsTest::replies() {
     QCOMPARE(win.prompter.messages(), messages);
 }
 
+void StaticParamsTest::readBackBytesWrittenBack_data() {
+    QTest::addColumn<QString>("editedSerial");  // null: not edited
+    QTest::addColumn<QByteArray>("prefixFrame");
+    // Read: prefix 0xB2 (a lead byte without its second byte), serial number 0x80 0xFF '1'.
+    QTest::newRow("nothing edited: as read")
+        << QString() << qbytes(dunel::link::buildPrefixWriteRequest(0xB2, {0x80, 0xFF, '1'}));
+    QTest::newRow("an edited serial number as typed")
+        << "7" << qbytes(dunel::link::buildPrefixWriteRequest(0xB2, {'0', '0', '7'}));
+}
+
+// The hidden prefix and serial number go back with the bytes they were read with, even when
+// those are not GBK, until the field is edited.
+void StaticParamsTest::readBackBytesWrittenBack() {
+    QFETCH(QString, editedSerial);
+    QFETCH(QByteArray, prefixFrame);
+    PeerWindow win;
+    QVERIFY(openWindow(win));
+    win.peer.send(dunel::link::buildReceiverFrame('F', 'K', Bytes{0xB2, 0x80, 0xFF, '1'}));
+    QVERIFY(settle(win));
+    if (!editedSerial.isNull()) win.w().fileSnEdit->setText(editedSerial);
+    win.w().setStaticButton->click();
+    QCOMPARE(qbytes(writtenSoFar(win)).toHex(' '),
+             (qbytes(dunel::link::buildIntervalWriteRequest(5, 12)) + prefixFrame).toHex(' '));
+}
+
 void StaticParamsTest::closedPortSendsNothing() {
     PeerWindow win;
     QVERIFY(win.peer.ok());
     win.create();
     win.w().readStaticButton->click();
     win.w().setStaticButton->click();
-    QCOMPARE(win.prompter.messages(), QStringList(2, QString(ConnectionFeature::kPortNotOpen)));
+    QCOMPARE(win.prompter.messages(), QStringList(2, "串口未打开!请先打开串口"));
     QVERIFY(win.clock.pauses().isEmpty());
     QTest::qWait(100);
     QVERIFY(win.peer.received().empty());
