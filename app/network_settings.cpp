@@ -39,7 +39,6 @@ constexpr FieldCheck kFieldChecks[] = {
 };
 
 constexpr const char* kNotDigits = "不能输入非数字字符！";
-constexpr const char* kCredentialsTooLong = "用户名密码总长度超过限制！请使用短一点的用户名密码。";
 // Only the first characters of the decoded credentials are used.
 constexpr qsizetype kDecodedCredentialsLimit = 100;
 
@@ -75,15 +74,19 @@ void setEditOn(QLineEdit* edit, bool on) {
     edit->setPalette(palette);
 }
 
-QString fieldText(const std::string& bytes) {
-    return fromGbk(bytes);
-}
-
 }  // namespace
 
 NetworkSettingsFeature::NetworkSettingsFeature(TForm1& form, ConnectionFeature& connection,
                                                ReceiveHandler& receiver)
-    : form_(form), connection_(connection), receiver_(receiver) {
+    : form_(form),
+      connection_(connection),
+      receiver_(receiver),
+      phone_(form.widgets().phoneEdit),
+      apn_(form.widgets().apnEdit),
+      vrsUser_(form.widgets().vrsUserEdit),
+      vrsPassword_(form.widgets().vrsPasswordEdit),
+      sourceTable_(form.widgets().sourceTableEdit),
+      domain_(form.widgets().domainEdit) {
     const auto& w = form_.widgets();
     QObject::connect(w.readGprsButton, &QPushButton::clicked, &context_,
                      [this] { readParameters(); });
@@ -138,84 +141,141 @@ void NetworkSettingsFeature::readParameters() {
 }
 
 void NetworkSettingsFeature::writeParameters() {
-    Prompter& prompter = form_.prompter();
     if (!connection_.requirePortOpen()) {
         form_.setStatus(QStringLiteral("通讯串口没有打开！"));
         return;
     }
-    const auto& w = form_.widgets();
     const link::NetworkForm form = link::networkFormFor(form_.hostFirmwareVersion);
     link::NetworkRecord r;
     r.networkMode = static_cast<std::uint8_t>(networkMode());
     r.commMode = static_cast<std::uint8_t>(commMode());
+    if (!putGroups(r) || !putServer(r) || !putTexts(r, form)) return;
+    connection_.write(link::buildNetworkWrite(r, form));
+    form_.setStatus(QStringLiteral("正在设置参数....."));
+}
 
-    // The number fields; a text that does not convert stops with the conversion's message.
-    auto number = [&prompter](const QString& text) -> std::optional<int> {
-        const auto value = parseInteger(text);
-        if (!value) prompter.message(invalidIntegerMessage(text));
-        return value;
-    };
+std::optional<int> NetworkSettingsFeature::number(const QString& text, int max,
+                                                  const char* rangeMessage) {
+    const auto value = parseInteger(text);
+    if (!value) {
+        form_.prompter().message(invalidIntegerMessage(text));
+        return std::nullopt;
+    }
+    // A value the record's bytes cannot hold would reach the receiver as another number.
+    if (*value < 0 || *value > max) {
+        form_.prompter().message(QString::fromUtf8(rangeMessage));
+        return std::nullopt;
+    }
+    return value;
+}
 
+bool NetworkSettingsFeature::putGroups(link::NetworkRecord& r) {
+    const auto& w = form_.widgets();
     if (w.userGroupEdit->text().isEmpty()) {
-        prompter.message(QStringLiteral("用户组为空！"));
-        return;
+        form_.prompter().message(QStringLiteral("用户组为空！"));
+        return false;
     }
     const QString group = trimBlanks(w.userGroupEdit->text());
     const qsizetype split = std::max<qsizetype>(0, group.size() - 3);
-    const auto head = number(group.left(split));
-    if (!head) return;
-    const auto tail = number(group.mid(split));
-    if (!tail) return;
-    r.userGroupHead = static_cast<std::uint16_t>(*head & 0xFFFF);
-    r.userGroupTail = static_cast<std::uint8_t>(*tail & 0xFF);
+    const auto head = number(group.left(split), 0xFFFF, kUserGroupHeadRange);
+    if (!head) return false;
+    const auto tail = number(group.mid(split), 0xFF, kUserGroupTailRange);
+    if (!tail) return false;
+    r.userGroupHead = static_cast<std::uint16_t>(*head);
+    r.userGroupTail = static_cast<std::uint8_t>(*tail);
 
     if (w.smallGroupEdit->text().isEmpty()) {
-        prompter.message(QStringLiteral("小组号为空！"));
-        return;
+        form_.prompter().message(QStringLiteral("小组号为空！"));
+        return false;
     }
-    const auto smallGroup = number(w.smallGroupEdit->text());
-    if (!smallGroup) return;
-    r.smallGroup = static_cast<std::uint8_t>(*smallGroup & 0xFF);
+    const auto smallGroup = number(w.smallGroupEdit->text(), 0xFF, kSmallGroupRange);
+    if (!smallGroup) return false;
+    r.smallGroup = static_cast<std::uint8_t>(*smallGroup);
+    return true;
+}
 
-    if (!w.useDomainCheck->isChecked() && w.serverIpEdit->text().isEmpty()) {
-        prompter.message(QStringLiteral("服务器IP为空！"));
-        return;
+bool NetworkSettingsFeature::putServer(link::NetworkRecord& r) {
+    const auto& w = form_.widgets();
+    const bool useDomain = w.useDomainCheck->isChecked();
+    if (!useDomain && w.serverIpEdit->text().isEmpty()) {
+        form_.prompter().message(QStringLiteral("服务器IP为空！"));
+        return false;
     }
-    // Converted also when the domain name is used.
+    // Converted also when the domain name is used; then a bad address goes out as all ones,
+    // which the receiver does not use. Without the domain it would replace the server's
+    // address, so the write stops.
     const in_addr_t address = ::inet_addr(toGbk(trimBlanks(w.serverIpEdit->text())).c_str());
     if (address == INADDR_NONE) {
-        prompter.message(QStringLiteral("IP输入有误！"));
+        form_.prompter().message(QString::fromUtf8(kBadIp));
+        if (!useDomain) return false;
         r.ip = {0xFF, 0xFF, 0xFF, 0xFF};
     } else {
         std::memcpy(r.ip.data(), &address, r.ip.size());  // network order: as written
     }
 
     if (w.serverPortEdit->text().isEmpty()) {
-        prompter.message(QStringLiteral("服务器端口为空！"));
-        return;
+        form_.prompter().message(QStringLiteral("服务器端口为空！"));
+        return false;
     }
-    const auto port = number(trimBlanks(w.serverPortEdit->text()));
-    if (!port) return;
-    r.port = static_cast<std::uint16_t>(*port & 0xFFFF);
+    const auto port = number(trimBlanks(w.serverPortEdit->text()), 0xFFFF, kPortRange);
+    if (!port) return false;
+    r.port = static_cast<std::uint16_t>(*port);
+    return true;
+}
 
+std::optional<std::string> NetworkSettingsFeature::fitting(const ReadBackBytes& field,
+                                                           std::size_t size, const char* tooLong) {
+    std::string bytes = field.bytesOrTrimmedText();
+    if (bytes.size() > size) {
+        form_.prompter().message(QString::fromUtf8(tooLong));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool NetworkSettingsFeature::putTexts(link::NetworkRecord& r, link::NetworkForm form) {
+    const auto& w = form_.widgets();
     r.gsmMaster = w.gsmMasterCheck->isChecked() ? 1 : 0;
-    r.phone = toGbkFitting(trimBlanks(w.phoneEdit->text()), link::kPhoneSize);
-    r.apn = toGbkFitting(trimBlanks(w.apnEdit->text()), link::kApnSize);
+    // The phone field warns while it is typed; what does not fit is left out.
+    r.phone = phone_.bytes() ? *phone_.bytes()
+                             : toGbkFitting(trimBlanks(w.phoneEdit->text()), link::kPhoneSize);
+    const auto apn = fitting(apn_, link::kApnSize, kApnTooLong);
+    if (!apn) return false;
+    r.apn = *apn;
 
-    const QByteArray credentials =
-        QByteArray::fromStdString(toGbk(trimBlanks(w.vrsUserEdit->text()) + QLatin1Char(':') +
-                                        trimBlanks(w.vrsPasswordEdit->text())))
-            .toBase64();
-    if (credentials.size() > qsizetype(link::kCredentialsSize))
-        prompter.message(QString::fromUtf8(kCredentialsTooLong));
-    r.credentials = credentials.left(qsizetype(link::kCredentialsSize)).toStdString();
+    r.credentials = credentialsField();
+    if (r.credentials.size() > link::kCredentialsSize) {
+        form_.prompter().message(QString::fromUtf8(kCredentialsTooLong));
+        return false;
+    }
+    const auto sourceTable = fitting(sourceTable_, link::kSourceTableSize, kSourceTableTooLong);
+    if (!sourceTable) return false;
+    r.sourceTable = *sourceTable;
 
-    r.sourceTable = toGbkFitting(trimBlanks(w.sourceTableEdit->text()), link::kSourceTableSize);
     r.useDomain = w.useDomainCheck->isChecked() ? 1 : 0;
-    r.domain = toGbkFitting(trimBlanks(w.domainEdit->text()), link::kDomainSize);
+    if (form == link::NetworkForm::Long) {  // the short record has no domain name
+        const auto domain = fitting(domain_, link::kDomainSize, kDomainTooLong);
+        if (!domain) return false;
+        r.domain = *domain;
+    }
+    return true;
+}
 
-    connection_.write(link::buildNetworkWrite(r, form));
-    form_.setStatus(QStringLiteral("正在设置参数....."));
+std::string NetworkSettingsFeature::credentialsField() const {
+    if (vrsUser_.bytes() && vrsPassword_.bytes()) return credentialsRead_;
+    const std::string text =
+        vrsUser_.bytesOrTrimmedText() + ':' + vrsPassword_.bytesOrTrimmedText();
+    return QByteArray::fromStdString(text).toBase64().toStdString();
+}
+
+void NetworkSettingsFeature::fillCredentials(const std::string& field) {
+    const QByteArray credentials = decodeCredentials(field).left(kDecodedCredentialsLimit);
+    const qsizetype colon = credentials.indexOf(':');
+    const QByteArray user = colon < 0 ? credentials : credentials.left(colon);
+    const QByteArray password = colon < 0 ? QByteArray() : credentials.mid(colon + 1);
+    vrsUser_.fill(user.toStdString());
+    vrsPassword_.fill(password.toStdString());
+    credentialsRead_ = field;
 }
 
 void NetworkSettingsFeature::onReply(std::span<const std::uint8_t> packet) {
@@ -237,20 +297,14 @@ void NetworkSettingsFeature::onReply(std::span<const std::uint8_t> packet) {
                                               unsigned{r.ip[2]}, unsigned{r.ip[3]}));
     w.serverPortEdit->setText(QString::number(r.port));
     w.gsmMasterCheck->setChecked(r.gsmMaster == 1);
-    w.phoneEdit->setText(fieldText(r.phone));
-    w.apnEdit->setText(fieldText(r.apn));
-
-    const QByteArray credentials = decodeCredentials(r.credentials).left(kDecodedCredentialsLimit);
-    const qsizetype colon = credentials.indexOf(':');
-    const QByteArray user = colon < 0 ? credentials : credentials.left(colon);
-    const QByteArray password = colon < 0 ? QByteArray() : credentials.mid(colon + 1);
-    w.vrsUserEdit->setText(fieldText(user.toStdString()));
-    w.vrsPasswordEdit->setText(fieldText(password.toStdString()));
-
-    w.sourceTableEdit->setText(fieldText(r.sourceTable));
+    // The text fields keep the bytes they were read with, for a write-back.
+    phone_.fill(r.phone);
+    apn_.fill(r.apn);
+    fillCredentials(r.credentials);
+    sourceTable_.fill(r.sourceTable);
     if (reply->form == link::NetworkForm::Long) {
         w.useDomainCheck->setChecked(r.useDomain == 1);
-        w.domainEdit->setText(fieldText(r.domain));
+        domain_.fill(r.domain);
     }
     applyEnablement();
     form_.setStatus(QStringLiteral("参数读取完毕！"));

@@ -5,10 +5,10 @@
 #include <QPushButton>
 
 #include "app/connection.h"
-#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/network_settings.h"
 #include "app/network_text.h"
+#include "app/prompts.h"
 #include "app/receive_handler.h"
 #include "link/network_records.h"
 
@@ -16,7 +16,12 @@ namespace dunel::app {
 
 VpnFeature::VpnFeature(TForm1& form, ConnectionFeature& connection, ReceiveHandler& receiver,
                        NetworkSettingsFeature& network)
-    : form_(form), connection_(connection), receiver_(receiver), network_(network) {
+    : form_(form),
+      connection_(connection),
+      receiver_(receiver),
+      network_(network),
+      user_(form.widgets().vpnUserEdit),
+      password_(form.widgets().vpnPasswordEdit) {
     const auto& w = form_.widgets();
     QObject::connect(w.setVpnButton, &QPushButton::clicked, &context_,
                      [this] { writeParameters(); });
@@ -38,10 +43,14 @@ VpnFeature::~VpnFeature() {
 
 void VpnFeature::writeParameters() {
     if (!connection_.requirePortOpen()) return;
-    const auto& w = form_.widgets();
-    const link::VpnRecord record{
-        toGbkFitting(trimBlanks(w.vpnUserEdit->text()), link::kVpnUserSize),
-        toGbkFitting(trimBlanks(w.vpnPasswordEdit->text()), link::kVpnPasswordSize)};
+    const link::VpnRecord record{user_.bytesOrTrimmedText(), password_.bytesOrTrimmedText()};
+    const char* tooLong = record.user.size() > link::kVpnUserSize           ? kUserTooLong
+                          : record.password.size() > link::kVpnPasswordSize ? kPasswordTooLong
+                                                                            : nullptr;
+    if (tooLong) {
+        form_.prompter().message(QString::fromUtf8(tooLong));
+        return;
+    }
     connection_.write(link::buildVpnWrite(record));
     form_.setStatus(QStringLiteral("正在设置VPN参数....."));
 }
@@ -60,9 +69,8 @@ void VpnFeature::onReply(std::span<const std::uint8_t> packet) {
         form_.setStatus(QStringLiteral("参数设置成功！"));
         return;
     }
-    const auto& w = form_.widgets();
-    w.vpnUserEdit->setText(fromGbk(reply->record->user));
-    w.vpnPasswordEdit->setText(fromGbk(reply->record->password));
+    user_.fill(reply->record->user);
+    password_.fill(reply->record->password);
     network_.applyEnablement();
     form_.setStatus(QStringLiteral("参数读取完毕！"));
 }

@@ -1,10 +1,13 @@
 // The "VPN参数设置" page: writes and reads the receiver's VPN user name and password (the 'G' 'V'
-// record). "是否使用VPN" only enables the two fields; the texts are sent either way.
+// record). "是否使用VPN" only enables the two fields; the texts are sent either way. A text that
+// does not fit its field stops the write instead of being cut.
 #pragma once
 
 #include <QObject>
 #include <cstdint>
 #include <span>
+
+#include "app/read_back_bytes.h"
 
 class TForm1;
 
@@ -30,11 +33,18 @@ public:
     // enablement rule, length 0 acknowledges a write.
     void onReply(std::span<const std::uint8_t> packet);
 
+    // A text longer than its field stops the write with these; nothing is sent.
+    static constexpr const char* kUserTooLong = "VPN用户名超过长度(最多64字节)！";
+    static constexpr const char* kPasswordTooLong = "VPN密码超过长度(最多16字节)！";
+
 private:
     TForm1& form_;
     ConnectionFeature& connection_;
     ReceiveHandler& receiver_;
     NetworkSettingsFeature& network_;
+    // The two fields keep the bytes a read-back put in them until they are edited.
+    ReadBackBytes user_;
+    ReadBackBytes password_;
     QObject context_;
 };
 

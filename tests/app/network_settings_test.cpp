@@ -82,6 +82,8 @@ private slots:
     void readRequest();
     void readBack_data();
     void readBack();
+    void readBackBytesWrittenBack_data();
+    void readBackBytesWrittenBack();
     void repliesIgnored_data();
     void repliesIgnored();
     void inputChecks_data();
@@ -162,16 +164,15 @@ void NetworkSettingsTest::writeFrame_data() {
     QTest::newRow("typed mode texts count as QVX and GPRS")
         << 13 << Fields{{"ComboBox2", "vrs"}, {"ComboBox3", "GSM "}} << 169
         << ByteChecks{{6, QByteArray::fromHex("0100")}} << QStringList{};
-    QTest::newRow("user group 12345 splits into 12 and 345")
-        << 13 << Fields{{"Edit5", "12345"}} << 169 << ByteChecks{{8, QByteArray::fromHex("000c59")}}
-        << QStringList{};
+    QTest::newRow("user group 1200255 splits into 1200 and 255")
+        << 13 << Fields{{"Edit5", "1200255"}} << 169
+        << ByteChecks{{8, QByteArray::fromHex("04b0ff")}} << QStringList{};
+    QTest::newRow("user group 65535255: the largest head, warned as typed")
+        << 13 << Fields{{"Edit5", "65535255"}} << 169
+        << ByteChecks{{8, QByteArray::fromHex("ffffff")}} << QStringList{"用户组号超过长度！"};
     QTest::newRow("address, port and small group")
         << 13 << Fields{{"Edit6", "255"}, {"Edit7", "10.1.2.3"}, {"Edit8", "65535"}} << 169
         << ByteChecks{{11, QByteArray::fromHex("ff0a010203ffff")}} << QStringList{};
-    QTest::newRow("IP 256.1.1.1") << 13 << Fields{{"Edit7", "256.1.1.1"}} << 169
-                                  << ByteChecks{{12, QByteArray::fromHex("ffffffff")},
-                                                {125, QByteArray::fromHex("00")}}
-                                  << QStringList{"IP输入有误！"};
     QTest::newRow("IP 256.1.1.1 with the domain name")
         << 13 << Fields{{"Edit7", "256.1.1.1"}, {"CheckBox2", "1"}} << 169
         << ByteChecks{{12, QByteArray::fromHex("ffffffff")},
@@ -187,25 +188,23 @@ void NetworkSettingsTest::writeFrame_data() {
         << 13 << Fields{{"Edit11", "uuuuuuuuuu"}, {"Edit12", "pppppppppp"}} << 169
         << ByteChecks{{65, field(QByteArray("uuuuuuuuuu:pppppppppp").toBase64(), 30)}}
         << QStringList{};
-    QTest::newRow("credentials of 22 bytes: message, first 30 characters")
-        << 13 << Fields{{"Edit11", "uuuuuuuuuu"}, {"Edit12", "ppppppppppp"}} << 169
-        << ByteChecks{{65, QByteArray("uuuuuuuuuu:ppppppppppp").toBase64().left(30)},
-                      {95, field("RTCM", 30)}}
-        << QStringList{"用户名密码总长度超过限制！请使用短一点的用户名密码。"};
     QTest::newRow("texts trimmed, cut and sent as GBK")
         << 13
         << Fields{{"Edit10", " 中国移动 "},
                   {"Edit11", "\t测量 "},
                   {"Edit12", " x"},
-                  {"Edit13", "a" + QString(15, QChar(0x4E2D))},
-                  {"Edit20", QString(41, 'd')}}
+                  {"Edit13", "a" + QString(14, QChar(0x4E2D)) + "b "},
+                  {"Edit20", QString(40, 'd')}}
         << 169
         << ByteChecks{{35, field(QByteArray::fromHex("d6d0b9fad2c6b6af"), 30)},
                       {65, field(QByteArray::fromHex("b2e2c1bf3a78").toBase64(), 30)},
-                      // 29 bytes: the 15th character would not fit whole in 30.
-                      {95, "a" + QByteArray::fromHex(QByteArray("d6d0").repeated(14)) + '\0'},
+                      // 30 bytes: fills the field.
+                      {95, "a" + QByteArray::fromHex(QByteArray("d6d0").repeated(14)) + "b"},
                       {125, QByteArray::fromHex("00") + QByteArray(40, 'd')}}
         << QStringList{};
+    QTest::newRow("short form: the domain name is not sent, so not checked")
+        << 12 << Fields{{"Edit20", QString(41, 'd')}} << 128
+        << ByteChecks{{95, field("RTCM", 30)}, {126, "\r\n"}} << QStringList{};
     QTest::newRow("phone of 20 digits: checked as typed, first 16 sent")
         << 13 << Fields{{"Edit9", "12345678901234567890"}} << 169
         << ByteChecks{{19, QByteArray("1234567890123456")}} << QStringList{"电话号码超过长度！"};
@@ -252,6 +251,34 @@ void NetworkSettingsTest::writeStops_data() {
     QTest::newRow("port that is not a number")
         << true << Fields{{"Edit8", "90a"}}
         << QStringList{"不能输入非数字字符！", "'90a' is not a valid integer value"} << "";
+    // Values that the record's bytes cannot hold, and texts that do not fit their fields.
+    QTest::newRow("user group tail 999")
+        << true << Fields{{"Edit5", "0020999"}} << QStringList{"用户组尾号超出范围(0-255)！"} << "";
+    QTest::newRow("user group 12345: tail 345")
+        << true << Fields{{"Edit5", "12345"}} << QStringList{"用户组尾号超出范围(0-255)！"} << "";
+    QTest::newRow("user group head 65536")
+        << true << Fields{{"Edit5", "65536001"}}
+        << QStringList{"用户组号超过长度！", "用户组号前段超出范围(0-65535)！"} << "";
+    QTest::newRow("small group 300")
+        << true << Fields{{"Edit6", "300"}} << QStringList{"小组号超出范围(0-255)！"} << "";
+    QTest::newRow("small group -1")
+        << true << Fields{{"Edit6", "-1"}}
+        << QStringList{"不能输入非数字字符！", "小组号超出范围(0-255)！"} << "";
+    QTest::newRow("port 70000") << true << Fields{{"Edit8", "70000"}}
+                                << QStringList{"服务器端口超出范围(0-65535)！"} << "";
+    QTest::newRow("IP 256.1.1.1 without the domain name")
+        << true << Fields{{"Edit7", "256.1.1.1"}} << QStringList{"IP输入有误！"} << "";
+    QTest::newRow("credentials of 22 bytes")
+        << true << Fields{{"Edit11", "uuuuuuuuuu"}, {"Edit12", "ppppppppppp"}}
+        << QStringList{"用户名密码总长度超过限制！请使用短一点的用户名密码。"} << "";
+    QTest::newRow("APN of 31 bytes") << true << Fields{{"Edit10", "a" + QString(15, QChar(0x4E2D))}}
+                                     << QStringList{"网络运营商简称超过长度(最多30字节)！"} << "";
+    QTest::newRow("source table of 31 bytes")
+        << true << Fields{{"Edit13", QString(31, 's')}}
+        << QStringList{"源列表名称超过长度(最多30字节)！"} << "";
+    QTest::newRow("domain name of 41 bytes, long form")
+        << true << Fields{{"Edit20", QString(41, 'd')}}
+        << QStringList{"服务器网址超过长度(最多40字节)！"} << "";
 }
 
 void NetworkSettingsTest::writeStops() {
@@ -260,6 +287,7 @@ void NetworkSettingsTest::writeStops() {
     QFETCH(QStringList, messages);
     QFETCH(QString, status);
     if (portOpen) open();
+    win_->form->hostFirmwareVersion = 13;  // the long form, with the domain name
     win_->form->setStatus("");
     setFields(form(), fields);
     w().setGprsButton->click();
@@ -339,6 +367,41 @@ void NetworkSettingsTest::readBack() {
     for (const auto& [name, value] : after)
         QCOMPARE(name + "=" + fieldValue(form(), name), name + "=" + value);
     QCOMPARE(win_->prompter.messages(), messages);
+}
+
+void NetworkSettingsTest::readBackBytesWrittenBack_data() {
+    // Text fields read with bytes that are not valid GBK (a lead byte without its second byte);
+    // bytes 19 to 165 of the write: phone, APN, credentials, source table, domain flag and name.
+    QTest::addColumn<Fields>("edits");
+    QTest::addColumn<QByteArray>("texts");
+    const QByteArray credentials = QByteArray("us\xb2:pw\xfe").toBase64();
+    const QByteArray rest = field("MT\xa1", 30) + '\x01' + field("d\xfe", 40);
+    QTest::newRow("nothing edited: as read")
+        << Fields{}
+        << field("139\xb2", 16) + field("CMNET\xb2", 30) + field(credentials, 30) + rest;
+    QTest::newRow("edited fields as typed, the others as read")
+        << Fields{{"Edit9", "139"}, {"Edit10", "3GNET"}, {"Edit12", "pw"}}
+        << field("139", 16) + field("3GNET", 30) + field(QByteArray("us\xb2:pw").toBase64(), 30) +
+               rest;
+}
+
+// A field filled by a read-back and not edited since goes back with the bytes it was read
+// with, not with its shown text encoded again.
+void NetworkSettingsTest::readBackBytesWrittenBack() {
+    QFETCH(Fields, edits);
+    QFETCH(QByteArray, texts);
+    QByteArray payload = QByteArray::fromHex("00020014010a0102031f1f9001");
+    payload += field("139\xb2", 16) + field("CMNET\xb2", 30) +
+               field(QByteArray("us\xb2:pw\xfe").toBase64(), 30) + field("MT\xa1", 30) + '\x01' +
+               field("d\xfe", 40);
+    open();
+    win_->peer.send(gcFrame(payload));
+    QTRY_COMPARE_WITH_TIMEOUT(win_->form->status(), QString("参数读取完毕！"), 10000);
+    win_->form->hostFirmwareVersion = 13;
+    setFields(form(), edits);
+    const QByteArray frame = writeWithMarker();
+    QCOMPARE(frame.size(), 169);
+    QCOMPARE(frame.mid(19, texts.size()).toHex(' '), texts.toHex(' '));
 }
 
 void NetworkSettingsTest::repliesIgnored_data() {

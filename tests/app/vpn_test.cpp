@@ -32,10 +32,14 @@ private slots:
     void cleanup();
     void writeFrame_data();
     void writeFrame();
+    void tooLongStops_data();
+    void tooLongStops();
     void portClosed();
     void readBack_data();
     void readBack();
     void readBackReappliesTheNetworkRule();
+    void readBackBytesWrittenBack_data();
+    void readBackBytesWrittenBack();
     void repliesIgnored_data();
     void repliesIgnored();
     void checkBoxEnablesTheFields();
@@ -69,12 +73,13 @@ void VpnTest::writeFrame_data() {
     QTest::newRow("trimmed") << " \tsurveyor "
                              << " pw\r\n"
                              << field("surveyor", 64) + field("pw", 16);
-    QTest::newRow("70 and 20 characters cut to 64 and 16")
-        << QString(70, 'u') << QString(20, 'p') << QByteArray(64, 'u') + QByteArray(16, 'p');
+    QTest::newRow("64 and 16 characters fill the fields")
+        << QString(64, 'u') << QString(16, 'p') << QByteArray(64, 'u') + QByteArray(16, 'p');
     QTest::newRow("GBK") << "测量"
                          << "密" << field("\xb2\xe2\xc1\xbf", 64) + field("\xc3\xdc", 16);
-    QTest::newRow("GBK cut at whole characters")
-        << "u" + QString(32, QChar(0x5BC6)) << "p" + QString(8, QChar(0x5BC6))
+    QTest::newRow("GBK counted in bytes")
+        << "u" + QString(31, QChar(0x5BC6)) + " "
+        << "p" + QString(7, QChar(0x5BC6))
         << "u" + QByteArray("\xc3\xdc").repeated(31) + '\0' +
                field("p" + QByteArray("\xc3\xdc").repeated(7), 16);
 }
@@ -94,6 +99,35 @@ void VpnTest::writeFrame() {
                               10000);
     QCOMPARE(expected.size(), std::size_t(89));
     QVERIFY(win_->prompter.messages().isEmpty());
+}
+
+void VpnTest::tooLongStops_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    const QString userTooLong = "VPN用户名超过长度(最多64字节)！";
+    QTest::newRow("user of 70") << QString(70, 'u') << "lynx" << userTooLong;
+    QTest::newRow("user of 65 GBK bytes")
+        << "u" + QString(32, QChar(0x5BC6)) << "lynx" << userTooLong;
+    QTest::newRow("password of 20")
+        << "guest" << QString(20, 'p') << "VPN密码超过长度(最多16字节)！";
+}
+
+// A text longer than its field is not cut: the message, and nothing is sent.
+void VpnTest::tooLongStops() {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    open();
+    win_->form->setStatus("");
+    w().vpnUserEdit->setText(user);
+    w().vpnPasswordEdit->setText(password);
+    w().setVpnButton->click();
+    QCOMPARE(win_->prompter.messages(), QStringList{message});
+    QCOMPARE(win_->form->status(), QString());
+    // The read request that follows is the first thing on the line.
+    w().readVpnButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(win_->peer.received(), dlink::buildVpnReadRequest(), 10000);
 }
 
 void VpnTest::portClosed() {
@@ -150,6 +184,27 @@ void VpnTest::readBackReappliesTheNetworkRule() {
     waitForStatus("参数读取完毕！");
     QVERIFY(!w().userGroupEdit->isEnabled());
     QVERIFY(w().vpnUserEdit->isEnabled());
+}
+
+void VpnTest::readBackBytesWrittenBack_data() {
+    // Read with bytes that are not valid GBK (lead bytes without their second byte).
+    QTest::addColumn<QString>("editedPassword");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("nothing edited: as read")
+        << QString() << field("guest\xb2", 64) + field("pw\x81", 16);
+    QTest::newRow("an edited field as typed") << "pw" << field("guest\xb2", 64) + field("pw", 16);
+}
+
+void VpnTest::readBackBytesWrittenBack() {
+    QFETCH(QString, editedPassword);
+    QFETCH(QByteArray, payload);
+    open();
+    win_->peer.send(gvFrame(field("guest\xb2", 64) + field("pw\x81", 16)));
+    waitForStatus("参数读取完毕！");
+    if (!editedPassword.isNull()) w().vpnPasswordEdit->setText(editedPassword);
+    w().setVpnButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(qbytes(win_->peer.received()).toHex(' '),
+                              qbytes(gvFrame(payload)).toHex(' '), 10000);
 }
 
 void VpnTest::repliesIgnored_data() {

@@ -51,7 +51,7 @@ void NetworkE2eTest::networkRecordRoundTrip() {
     QCOMPARE(w.serverIpEdit->text(), QString("58.60.12.201"));
     QCOMPARE(w.vrsUserEdit->text() + ":" + w.vrsPasswordEdit->text(), QString("123:587"));
     QCOMPARE(w.domainEdit->text(),
-             QString(longForm ? "caster.dunel-gnss.cn" : TForm1::kDefaultServerDomain));
+             QString(longForm ? "caster.dunel-gnss.cn" : "caster.example.com"));
 
     // Written in the firmware's form (the simulator acknowledges only that one) ...
     w.networkModeCombo->setCurrentIndex(0);
