@@ -201,9 +201,9 @@ bool NetworkSettingsFeature::putServer(link::NetworkRecord& r) {
         form_.prompter().message(QStringLiteral("服务器IP为空！"));
         return false;
     }
-    // Converted also when the domain name is used; then a bad address goes out as all ones,
-    // which the receiver does not use. Without the domain it would replace the server's
-    // address, so the write stops.
+    // Converted also when the domain name is used; then a bad address goes out as all ones
+    // beside the domain name. Without the domain all ones would replace the server's address,
+    // so the write stops.
     const in_addr_t address = ::inet_addr(toGbk(trimBlanks(w.serverIpEdit->text())).c_str());
     if (address == INADDR_NONE) {
         form_.prompter().message(QString::fromUtf8(kBadIp));
