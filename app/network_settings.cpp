@@ -149,7 +149,7 @@ void NetworkSettingsFeature::writeParameters() {
     link::NetworkRecord r;
     r.networkMode = static_cast<std::uint8_t>(networkMode());
     r.commMode = static_cast<std::uint8_t>(commMode());
-    if (!putGroups(r) || !putServer(r) || !putTexts(r, form)) return;
+    if (!putGroups(r) || !putServer(r, form) || !putTexts(r, form)) return;
     connection_.write(link::buildNetworkWrite(r, form));
     form_.setStatus(QStringLiteral("正在设置参数....."));
 }
@@ -194,20 +194,26 @@ bool NetworkSettingsFeature::putGroups(link::NetworkRecord& r) {
     return true;
 }
 
-bool NetworkSettingsFeature::putServer(link::NetworkRecord& r) {
+bool NetworkSettingsFeature::putServer(link::NetworkRecord& r, link::NetworkForm form) {
     const auto& w = form_.widgets();
     const bool useDomain = w.useDomainCheck->isChecked();
     if (!useDomain && w.serverIpEdit->text().isEmpty()) {
         form_.prompter().message(QStringLiteral("服务器IP为空！"));
         return false;
     }
-    // Converted also when the domain name is used; then a bad address goes out as all ones
-    // beside the domain name. Without the domain all ones would replace the server's address,
-    // so the write stops.
-    const in_addr_t address = ::inet_addr(toGbk(trimBlanks(w.serverIpEdit->text())).c_str());
+    // Converted also when the domain name is used. inet_addr's "no address" (all ones) is
+    // warned about and sent as all ones; but a text that is no address at all, without a
+    // domain name to go by (unchecked, or the short record that has none), would replace the
+    // server's address with all ones, so the write stops there.
+    const std::string ipText = toGbk(trimBlanks(w.serverIpEdit->text()));
+    const in_addr_t address = ::inet_addr(ipText.c_str());
     if (address == INADDR_NONE) {
         form_.prompter().message(QString::fromUtf8(kBadIp));
-        if (!useDomain) return false;
+        in_addr parsed{};
+        const bool domainSent = useDomain && form == link::NetworkForm::Long;
+        const bool allOnes =
+            ::inet_aton(ipText.c_str(), &parsed) != 0 && parsed.s_addr == INADDR_NONE;
+        if (!domainSent && !allOnes) return false;
         r.ip = {0xFF, 0xFF, 0xFF, 0xFF};
     } else {
         std::memcpy(r.ip.data(), &address, r.ip.size());  // network order: as written

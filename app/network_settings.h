@@ -74,7 +74,7 @@ private:
     void checkField(QLineEdit* edit);
     // The write's steps by field group; each shows its message and returns false to stop.
     bool putGroups(link::NetworkRecord& r);
-    bool putServer(link::NetworkRecord& r);
+    bool putServer(link::NetworkRecord& r, link::NetworkForm form);
     bool putTexts(link::NetworkRecord& r, link::NetworkForm form);
     // A decimal field value within [0, max]: else the conversion's or the range message.
     std::optional<int> number(const QString& text, int max, const char* rangeMessage);

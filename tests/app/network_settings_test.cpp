@@ -178,6 +178,9 @@ void NetworkSettingsTest::writeFrame_data() {
         << ByteChecks{{12, QByteArray::fromHex("ffffffff")},
                       {125, QByteArray::fromHex("01") + field("caster.example.com", 40)}}
         << QStringList{"IP输入有误！"};
+    QTest::newRow("IP 255.255.255.255 parses: warned as before, sent as written")
+        << 13 << Fields{{"Edit7", "255.255.255.255"}} << 169
+        << ByteChecks{{12, QByteArray::fromHex("ffffffff")}} << QStringList{"IP输入有误！"};
     QTest::newRow("empty IP with the domain name is converted too")
         << 13 << Fields{{"Edit7", ""}, {"CheckBox2", "1"}} << 169
         << ByteChecks{{12, QByteArray::fromHex("ffffffff")}} << QStringList{"IP输入有误！"};
@@ -235,50 +238,64 @@ void NetworkSettingsTest::writeStops_data() {
     QTest::addColumn<Fields>("fields");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("firmware");
 
     QTest::newRow("port closed") << false << Fields{} << QStringList{"串口未打开!请先打开串口"}
-                                 << "通讯串口没有打开！";
+                                 << "通讯串口没有打开！" << 13;
     QTest::newRow("empty user group")
-        << true << Fields{{"Edit5", ""}, {"Edit6", ""}} << QStringList{"用户组为空！"} << "";
+        << true << Fields{{"Edit5", ""}, {"Edit6", ""}} << QStringList{"用户组为空！"} << "" << 13;
     QTest::newRow("empty small group")
-        << true << Fields{{"Edit6", ""}} << QStringList{"小组号为空！"} << "";
+        << true << Fields{{"Edit6", ""}} << QStringList{"小组号为空！"} << "" << 13;
     QTest::newRow("empty IP") << true << Fields{{"Edit7", ""}, {"Edit8", ""}}
-                              << QStringList{"服务器IP为空！"} << "";
+                              << QStringList{"服务器IP为空！"} << "" << 13;
     QTest::newRow("empty port") << true << Fields{{"Edit8", ""}} << QStringList{"服务器端口为空！"}
-                                << "";
+                                << "" << 13;
     QTest::newRow("user group of three characters has no head")
-        << true << Fields{{"Edit5", "001"}} << QStringList{"'' is not a valid integer value"} << "";
+        << true << Fields{{"Edit5", "001"}} << QStringList{"'' is not a valid integer value"} << ""
+        << 13;
     QTest::newRow("port that is not a number")
         << true << Fields{{"Edit8", "90a"}}
-        << QStringList{"不能输入非数字字符！", "'90a' is not a valid integer value"} << "";
+        << QStringList{"不能输入非数字字符！", "'90a' is not a valid integer value"} << "" << 13;
     // Values that the record's bytes cannot hold, and texts that do not fit their fields.
-    QTest::newRow("user group tail 999")
-        << true << Fields{{"Edit5", "0020999"}} << QStringList{"用户组尾号超出范围(0-255)！"} << "";
+    QTest::newRow("user group tail 999") << true << Fields{{"Edit5", "0020999"}}
+                                         << QStringList{"用户组尾号超出范围(0-255)！"} << "" << 13;
     QTest::newRow("user group 12345: tail 345")
-        << true << Fields{{"Edit5", "12345"}} << QStringList{"用户组尾号超出范围(0-255)！"} << "";
+        << true << Fields{{"Edit5", "12345"}} << QStringList{"用户组尾号超出范围(0-255)！"} << ""
+        << 13;
     QTest::newRow("user group head 65536")
         << true << Fields{{"Edit5", "65536001"}}
-        << QStringList{"用户组号超过长度！", "用户组号前段超出范围(0-65535)！"} << "";
+        << QStringList{"用户组号超过长度！", "用户组号前段超出范围(0-65535)！"} << "" << 13;
     QTest::newRow("small group 300")
-        << true << Fields{{"Edit6", "300"}} << QStringList{"小组号超出范围(0-255)！"} << "";
+        << true << Fields{{"Edit6", "300"}} << QStringList{"小组号超出范围(0-255)！"} << "" << 13;
     QTest::newRow("small group -1")
         << true << Fields{{"Edit6", "-1"}}
-        << QStringList{"不能输入非数字字符！", "小组号超出范围(0-255)！"} << "";
+        << QStringList{"不能输入非数字字符！", "小组号超出范围(0-255)！"} << "" << 13;
     QTest::newRow("port 70000") << true << Fields{{"Edit8", "70000"}}
-                                << QStringList{"服务器端口超出范围(0-65535)！"} << "";
+                                << QStringList{"服务器端口超出范围(0-65535)！"} << "" << 13;
     QTest::newRow("IP 256.1.1.1 without the domain name")
-        << true << Fields{{"Edit7", "256.1.1.1"}} << QStringList{"IP输入有误！"} << "";
+        << true << Fields{{"Edit7", "256.1.1.1"}} << QStringList{"IP输入有误！"} << "" << 13;
     QTest::newRow("credentials of 22 bytes")
         << true << Fields{{"Edit11", "uuuuuuuuuu"}, {"Edit12", "ppppppppppp"}}
-        << QStringList{"用户名密码总长度超过限制！请使用短一点的用户名密码。"} << "";
-    QTest::newRow("APN of 31 bytes") << true << Fields{{"Edit10", "a" + QString(15, QChar(0x4E2D))}}
-                                     << QStringList{"网络运营商简称超过长度(最多30字节)！"} << "";
+        << QStringList{"用户名密码总长度超过限制！请使用短一点的用户名密码。"} << "" << 13;
+    QTest::newRow("APN of 31 bytes")
+        << true << Fields{{"Edit10", "a" + QString(15, QChar(0x4E2D))}}
+        << QStringList{"网络运营商简称超过长度(最多30字节)！"} << "" << 13;
     QTest::newRow("source table of 31 bytes")
         << true << Fields{{"Edit13", QString(31, 's')}}
-        << QStringList{"源列表名称超过长度(最多30字节)！"} << "";
+        << QStringList{"源列表名称超过长度(最多30字节)！"} << "" << 13;
     QTest::newRow("domain name of 41 bytes, long form")
         << true << Fields{{"Edit20", QString(41, 'd')}}
-        << QStringList{"服务器网址超过长度(最多40字节)！"} << "";
+        << QStringList{"服务器网址超过长度(最多40字节)！"} << "" << 13;
+    QTest::newRow("small group 256")
+        << true << Fields{{"Edit6", "256"}} << QStringList{"小组号超出范围(0-255)！"} << "" << 13;
+    QTest::newRow("user group tail 256") << true << Fields{{"Edit5", "0020256"}}
+                                         << QStringList{"用户组尾号超出范围(0-255)！"} << "" << 13;
+    QTest::newRow("port 65536") << true << Fields{{"Edit8", "65536"}}
+                                << QStringList{"服务器端口超出范围(0-65535)！"} << "" << 13;
+    // The short record has no domain name: a bad address would replace the server's.
+    QTest::newRow("IP 256.1.1.1 with the domain box checked, short form")
+        << true << Fields{{"Edit7", "256.1.1.1"}, {"CheckBox2", "1"}} << QStringList{"IP输入有误！"}
+        << "" << 12;
 }
 
 void NetworkSettingsTest::writeStops() {
@@ -286,8 +303,9 @@ void NetworkSettingsTest::writeStops() {
     QFETCH(Fields, fields);
     QFETCH(QStringList, messages);
     QFETCH(QString, status);
+    QFETCH(int, firmware);
     if (portOpen) open();
-    win_->form->hostFirmwareVersion = 13;  // the long form, with the domain name
+    win_->form->hostFirmwareVersion = unsigned(firmware);
     win_->form->setStatus("");
     setFields(form(), fields);
     w().setGprsButton->click();
