@@ -178,7 +178,7 @@ void CommandLineTest::wireLogIsPrivate() {
     QVERIFY(opened);
     struct stat st {};
     QCOMPARE(::stat(path.constData(), &st), 0);
-    QCOMPARE(st.st_mode & 07777, static_cast<mode_t>(0600));
+    QCOMPARE(QString::number(st.st_mode & 07777, 8), QString("600"));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().startsWith("# dunel-desk wire log, started "));

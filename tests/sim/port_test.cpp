@@ -110,7 +110,7 @@ TEST(SimPort, DefaultFolderWithoutXdgRuntimeDir) {
     for (const std::string& folder : {fs::path(dir).parent_path().string(), dir}) {
         struct stat st {};
         ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
-        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder << " has mode " << std::oct << st.st_mode;
     }
     EXPECT_EQ(sim.stop(SIGTERM), 0);
     EXPECT_FALSE(fs::is_symlink(dir + "/COM4321"));
