@@ -112,8 +112,8 @@ std::string privateFolderProblem(const std::string& path) {
     return {};
 }
 
-// Only entries this user made are ports: in a folder others could write to, or one they
-// wrote to before it was made private, an entry of theirs could stand for a real port.
+// In the shared folder only entries this user made are ports: another user may have written
+// there before the folder was made private, and an entry of theirs could stand for a real port.
 bool ownEntry(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return false;
@@ -125,7 +125,7 @@ bool ownEntry(const std::string& path) {
 enum class ReadResult { Ok, Missing, Unreadable };
 
 // Virtual ports: COM<n> entries of the ports folder whose target exists and is not a directory.
-ReadResult readVirtual(const std::string& dir, std::map<int, PortEntry>& out) {
+ReadResult readVirtual(const std::string& dir, bool ownEntriesOnly, std::map<int, PortEntry>& out) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
     while (const dirent* e = ::readdir(d)) {
@@ -133,7 +133,7 @@ ReadResult readVirtual(const std::string& dir, std::map<int, PortEntry>& out) {
         const int n = canonicalComNumber(name);
         if (n <= 0) continue;
         const std::string path = dir + "/" + std::string(name);
-        if (!ownEntry(path)) continue;
+        if (ownEntriesOnly && !ownEntry(path)) continue;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) continue;  // dangling symlink: not a port
         if (S_ISDIR(st.st_mode)) continue;
@@ -199,7 +199,7 @@ std::optional<std::vector<PortEntry>> PortMap::list() const {
     const std::string dir = portsDir();
     ReadResult virt = ReadResult::Missing;
     if (const std::string problem = portsFolderProblem(dir, roots_.tmp); problem.empty())
-        virt = readVirtual(dir, ports);
+        virt = readVirtual(dir, dir == sharedPortsDir(roots_.tmp), ports);
     else
         reportOnce("virtual ports in " + dir + " ignored: " + problem);
     if (hardware != ReadResult::Ok && virt == ReadResult::Unreadable) return std::nullopt;

@@ -10,8 +10,8 @@
 // Without XDG_RUNTIME_DIR the ports folder lies under /tmp, where any local user could have
 // made it first and planted a COM1 that would win over the real port. That folder is used only
 // when it and its parent are real folders (not symlinks) of this user that nobody else may
-// write to; otherwise no virtual port is listed and stderr says why, once. In every ports
-// folder only entries that this user owns are ports.
+// write to, and only the entries in it that this user owns are ports; otherwise no virtual
+// port is listed and stderr says why, once.
 //
 // What counts as a virtual port: a folder entry named exactly "COM<n>" (upper case, decimal,
 // no leading zero, n >= 1) whose target exists and is not a directory. A dangling symlink,
