@@ -19,8 +19,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         "port", "启动时选中的串口，例如 COM3 / the port chosen at start-up, e.g. COM3.", "COMn");
     const QCommandLineOption wireLog(
         "wire-log",
-        "把串口上收发的每个字节连同时间和方向写入文件 / write every byte sent and received, "
-        "with its time and direction, to FILE.",
+        "把串口上收发的每个字节连同时间和方向写入文件；文件以明文保存每个字节，包括密码等凭据，"
+        "只有文件所有者可读 / write every byte sent and received, with its time and direction, "
+        "to FILE. The file holds every byte in clear, credentials included; it is made "
+        "readable by its owner only.",
         "FILE");
     parser.addOption(port);
     parser.addOption(wireLog);

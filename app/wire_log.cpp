@@ -1,5 +1,11 @@
 #include "app/wire_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "link/byte_log_format.h"
 
 namespace dunel::app {
@@ -8,9 +14,29 @@ WireLog::~WireLog() {
     if (file_) std::fclose(file_);
 }
 
+namespace {
+
+// The log holds every byte in clear, passwords included: only its owner may read it, also when
+// it replaces an existing file that others could read. Devices and pipes (/dev/null, a FIFO)
+// keep their modes.
+bool makePrivate(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    return !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) == 0;
+}
+
+}  // namespace
+
 bool WireLog::open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::FILE* file = makePrivate(fd) ? ::fdopen(fd, "w") : nullptr;
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
     link::writeByteLogHeader(file, "dunel-desk wire log");
     std::lock_guard lock(mutex_);
     if (file_) std::fclose(file_);

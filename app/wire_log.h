@@ -2,7 +2,8 @@
 // cases. The format is dunel-sim's --log: a "#" header, then one line per device read or
 // write with the seconds since the start, the direction ("tx" sent by the tool, "rx" received
 // by it), the count and the bytes in hex; lines starting with "#" are notes (port opened,
-// closed). Safe to call from any thread: lines never interleave.
+// closed). Safe to call from any thread: lines never interleave. The bytes are in clear,
+// credentials included, so the file is private to its owner.
 #pragma once
 
 #include <chrono>
@@ -25,7 +26,8 @@ public:
     WireLog(const WireLog&) = delete;
     WireLog& operator=(const WireLog&) = delete;
 
-    // Opens (truncates) the file and writes the header; false with errno set on failure.
+    // Opens (truncates) the file, readable and writable by its owner only (0600, also when
+    // it existed), and writes the header; false with errno set on failure.
     bool open(const std::string& path);
     bool isOpen() const;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tool and the receiver simulator, starts dunel-sim on a virtual port, then the
-# tool, whose port list then offers the simulator's COM<n>. Closing the tool ends the
+# tool with the simulator's COM<n> chosen in its port list. Closing the tool ends the
 # simulator. Arguments go to dunel-sim (for example --model ardel); DUNEL_NO_SIM=1 starts the
 # tool alone.
 set -euo pipefail
@@ -20,32 +20,22 @@ if [ "${DUNEL_NO_SIM:-0}" = 1 ]; then
     exec build/default/app/dunel-desk
 fi
 
-if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
-    ports_dir="$XDG_RUNTIME_DIR/dunel-desk/ports"
-else
-    ports_dir="/tmp/dunel-desk-$(id -u)/ports"
-fi
-before=$(ls "$ports_dir" 2>/dev/null | sort || true)
+for arg in "$@"; do
+    case "$arg" in -h | --help) exec build/default/sim/dunel-sim "$@" ;; esac
+done
 
-build/default/sim/dunel-sim "$@" &
+# dunel-sim prints one line, "COM<n> <pty path>", once its port is registered; the tool then
+# starts with that port chosen.
+exec 3< <(build/default/sim/dunel-sim "$@")
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Wait (at most 5 s) until the simulator has registered its port.
-for _ in $(seq 50); do
-    now=$(ls "$ports_dir" 2>/dev/null | sort || true)
-    if [ "$now" != "$before" ]; then
-        new=$(comm -13 <(echo "$before") <(echo "$now") | tr '\n' ' ')
-        echo "dunel-desk: receiver simulator on ${new% }"
-        break
-    fi
-    if ! kill -0 "$sim_pid" 2>/dev/null; then
-        echo "dunel-desk: the receiver simulator did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+if ! read -r -t 10 -u 3 port pty || [[ "$port" != COM[1-9]* ]]; then
+    echo "dunel-desk: the receiver simulator did not start" >&2
+    exit 1
+fi
+echo "dunel-desk: receiver simulator on $port ($pty)"
 
-build/default/app/dunel-desk
+build/default/app/dunel-desk --port "$port"

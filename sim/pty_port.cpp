@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "comm/platform/port_map.h"
 
 namespace dunel::sim {
 namespace {
@@ -26,26 +27,41 @@ bool isDanglingLink(const std::string& path) {
            ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-// The default folder under /tmp lives in a directory anyone could have made first: it must be
-// ours and not a symlink, and it is made private.
-bool checkSharedBase(const std::string& dir, std::string& error) {
-    const std::string base = "/tmp/dunel-desk-" + std::to_string(::getuid());
-    if (dir != base + "/ports") return true;
+// Makes `path` a private folder: created 0700, or made 0700 when it is already a real folder of
+// this user. Anything else is left as it is for the check that follows.
+void makePrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) == 0 || errno != EEXIST) return;
     struct stat st {};
-    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        error = base + " is not a folder of this user; remove it or use --ports-dir";
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+        ::chmod(path.c_str(), 0700);
+}
+
+// The fallback folder under /tmp lives where anyone could have made it first: both levels are
+// made private, and then they must pass the check every reader of the ports folder applies.
+bool prepareFolder(const std::string& dir, std::string& error) {
+    if (dir == KestrinComm32::platform::sharedPortsDir()) {
+        makePrivateFolder(std::filesystem::path(dir).parent_path().string());
+        makePrivateFolder(dir);
+        if (const std::string problem = KestrinComm32::platform::portsFolderProblem(dir);
+            !problem.empty()) {
+            error = "cannot use the ports folder " + dir + ": " + problem +
+                    "; remove it or use --ports-dir";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        error = "cannot create the ports folder " + dir + ": " + ec.message();
         return false;
     }
-    ::chmod(base.c_str(), 0700);
     return true;
 }
 
 }  // namespace
 
 std::string defaultPortsDir() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return std::string(runtime) + "/dunel-desk/ports";
-    return "/tmp/dunel-desk-" + std::to_string(::getuid()) + "/ports";
+    return KestrinComm32::platform::PortMap::defaultPortsDir();
 }
 
 PtyPort::~PtyPort() {
@@ -91,13 +107,7 @@ PortRegistration::~PortRegistration() {
 
 bool PortRegistration::create(const std::string& dir, const std::string& name,
                               const std::string& target, std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        error = "cannot create the ports folder " + dir + ": " + ec.message();
-        return false;
-    }
-    if (!checkSharedBase(dir, error)) return false;
+    if (!prepareFolder(dir, error)) return false;
     // 0 when the link was made, else the errno of symlink().
     auto tryName = [&](const std::string& candidate) -> int {
         const std::string path = dir + "/" + candidate;

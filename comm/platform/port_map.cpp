@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -87,10 +89,43 @@ int canonicalComNumber(std::string_view name) {
     return n;
 }
 
+// Says on stderr why something is not used as a port, once per text: the map is read again
+// on every refresh of a port list.
+void reportOnce(const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard lock(mutex);
+    if (said.insert(text).second)
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+}
+
+// Empty when path is a folder (not a symlink) of this user that group and others cannot
+// write to, or missing (no folder, no ports); else what is wrong with it.
+std::string privateFolderProblem(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::string() : path + " cannot be inspected";
+    if (S_ISLNK(st.st_mode)) return path + " is a symlink";
+    if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
+    if (st.st_uid != ::geteuid()) return path + " belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return path + " is writable by group or others";
+    return {};
+}
+
+// In the shared folder only entries this user made are ports: another user may have written
+// there before the folder was made private, and an entry of theirs could stand for a real port.
+bool ownEntry(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (st.st_uid == ::geteuid()) return true;
+    reportOnce("virtual port " + path + " ignored: it belongs to another user");
+    return false;
+}
+
 enum class ReadResult { Ok, Missing, Unreadable };
 
 // Virtual ports: COM<n> entries of the ports folder whose target exists and is not a directory.
-ReadResult readVirtual(const std::string& dir, std::map<int, PortEntry>& out) {
+ReadResult readVirtual(const std::string& dir, bool ownEntriesOnly, std::map<int, PortEntry>& out) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
     while (const dirent* e = ::readdir(d)) {
@@ -98,6 +133,7 @@ ReadResult readVirtual(const std::string& dir, std::map<int, PortEntry>& out) {
         const int n = canonicalComNumber(name);
         if (n <= 0) continue;
         const std::string path = dir + "/" + std::string(name);
+        if (ownEntriesOnly && !ownEntry(path)) continue;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) continue;  // dangling symlink: not a port
         if (S_ISDIR(st.st_mode)) continue;
@@ -160,8 +196,12 @@ PortMap::PortMap(PortMapRoots roots) : roots_(std::move(roots)) {}
 std::optional<std::vector<PortEntry>> PortMap::list() const {
     std::map<int, PortEntry> ports;
     const ReadResult hardware = readHardware(roots_, ports);
-    const std::string dir = roots_.portsDir.empty() ? defaultPortsDir() : roots_.portsDir;
-    const ReadResult virt = readVirtual(dir, ports);
+    const std::string dir = portsDir();
+    ReadResult virt = ReadResult::Missing;
+    if (const std::string problem = portsFolderProblem(dir, roots_.tmp); problem.empty())
+        virt = readVirtual(dir, dir == sharedPortsDir(roots_.tmp), ports);
+    else
+        reportOnce("virtual ports in " + dir + " ignored: " + problem);
     if (hardware != ReadResult::Ok && virt == ReadResult::Unreadable) return std::nullopt;
     std::vector<PortEntry> result;
     result.reserve(ports.size());
@@ -178,10 +218,25 @@ std::optional<std::string> PortMap::devicePath(int number) const {
     return std::nullopt;
 }
 
-std::string PortMap::defaultPortsDir() {
+std::string sharedPortsDir(const std::string& tmp) {
+    return tmp + "/dunel-desk-" + std::to_string(::getuid()) + "/ports";
+}
+
+std::string portsFolderProblem(const std::string& dir, const std::string& tmp) {
+    if (dir != sharedPortsDir(tmp)) return {};
+    const std::string base = std::filesystem::path(dir).parent_path().string();
+    std::string problem = privateFolderProblem(base);
+    return problem.empty() ? privateFolderProblem(dir) : problem;
+}
+
+std::string PortMap::defaultPortsDir(const std::string& tmp) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) return std::string(runtime) + "/dunel-desk/ports";
-    return "/tmp/dunel-desk-" + std::to_string(::getuid()) + "/ports";
+    return sharedPortsDir(tmp);
+}
+
+std::string PortMap::portsDir() const {
+    return roots_.portsDir.empty() ? defaultPortsDir(roots_.tmp) : roots_.portsDir;
 }
 
 PortMapRoots PortMap::defaultRoots() {

@@ -7,6 +7,12 @@
 // ttyS entries whose sysfs "type" is 0 (no UART behind them) are skipped. A virtual entry wins
 // over a hardware port with the same number.
 //
+// Without XDG_RUNTIME_DIR the ports folder lies under /tmp, where any local user could have
+// made it first and planted a COM1 that would win over the real port. That folder is used only
+// when it and its parent are real folders (not symlinks) of this user that nobody else may
+// write to, and only the entries in it that this user owns are ports; otherwise no virtual
+// port is listed and stderr says why, once.
+//
 // What counts as a virtual port: a folder entry named exactly "COM<n>" (upper case, decimal,
 // no leading zero, n >= 1) whose target exists and is not a directory. A dangling symlink,
 // "COM0", "COM03", "COM3x", "com3" or "LPT1" is not a port. The virtual device path is the
@@ -34,7 +40,16 @@ struct PortMapRoots {
     std::string portsDir;  // empty: the default ports folder, evaluated per call
     std::string sysClassTty = "/sys/class/tty";
     std::string dev = "/dev";
+    std::string tmp = "/tmp";  // holds the fallback ports folder (tests move it)
 };
+
+// The fallback ports folder, <tmp>/dunel-desk-<uid>/ports, used without XDG_RUNTIME_DIR.
+std::string sharedPortsDir(const std::string& tmp = "/tmp");
+
+// Why `dir` may not serve as a ports folder, or an empty text when it may. Only the fallback
+// folder under `tmp` is checked (a missing one is fine: it has no ports): it and its parent
+// must be folders, not symlinks, owned by this user and not writable by group or others.
+std::string portsFolderProblem(const std::string& dir, const std::string& tmp = "/tmp");
 
 // What a port list shows for a port as its tooltip: the device path (for a virtual port also
 // what its link points to), then a USB adapter's maker and product on a second line.
@@ -60,7 +75,10 @@ public:
     std::optional<std::string> devicePath(int number) const;
 
     // The default ports folder (not created).
-    static std::string defaultPortsDir();
+    static std::string defaultPortsDir(const std::string& tmp = "/tmp");
+
+    // The folder this map reads its virtual ports from.
+    std::string portsDir() const;
 
     // Process-wide roots used by PortMap{}; tests point them at a fake tree.
     static PortMapRoots defaultRoots();

@@ -2,6 +2,8 @@
 // identification exchange, compared with the bytes on the wire.
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -80,6 +82,9 @@ private slots:
     void initTestCase() { QCoreApplication::setApplicationVersion("1.3.0"); }
     void parse_data();
     void parse();
+    void helpSaysTheWireLogIsInClear();
+    void wireLogIsPrivate_data();
+    void wireLogIsPrivate();
     void wireLogHoldsTheIdentificationExchange();
     void portOptionPreselects();
 };
@@ -131,6 +136,52 @@ void CommandLineTest::parse() {
         QCOMPARE(cl.port, port);
         QCOMPARE(cl.wireLog, wireLog);
     }
+}
+
+void CommandLineTest::helpSaysTheWireLogIsInClear() {
+    const CommandLine cl = parseCommandLine({"dunel-desk", "--help"});
+    const QString help = cl.output.simplified();  // the help text wraps long descriptions
+    QVERIFY2(help.contains("The file holds every byte in clear, credentials included; it is "
+                           "made readable by its owner only."),
+             qPrintable(cl.output));
+    QVERIFY2(help.contains("明文"), qPrintable(cl.output));
+}
+
+// The log holds passwords in clear: 0600 whatever the umask, and an existing file that others
+// could read is made private before anything is written to it.
+void CommandLineTest::wireLogIsPrivate_data() {
+    QTest::addColumn<int>("existingMode");  // -1: no file yet
+    QTest::addColumn<int>("umask");
+    QTest::newRow("new file") << -1 << 022;
+    QTest::newRow("new file, no umask") << -1 << 0;
+    QTest::newRow("existing 0644") << 0644 << 022;
+    QTest::newRow("existing 0666") << 0666 << 0;
+}
+
+void CommandLineTest::wireLogIsPrivate() {
+    QFETCH(int, existingMode);
+    QFETCH(int, umask);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = dir.filePath("wire.log").toLocal8Bit();
+    if (existingMode >= 0) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old secrets\n");
+        old.close();
+        QCOMPARE(::chmod(path.constData(), static_cast<mode_t>(existingMode)), 0);
+    }
+    const mode_t savedMask = ::umask(static_cast<mode_t>(umask));
+    dunel::app::WireLog log;
+    const bool opened = log.open(path.toStdString());
+    ::umask(savedMask);
+    QVERIFY(opened);
+    struct stat st {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(QString::number(st.st_mode & 07777, 8), QString("600"));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith("# dunel-desk wire log, started "));
 }
 
 // Every byte the tool wrote is in the log as "tx" and every byte the receiver answered as

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -429,4 +430,133 @@ TEST(PortMap, SetDefaultRootsChangesWhatPortMapSees) {
     PortMap::setDefaultRoots(saved);
     ASSERT_TRUE(ports);
     EXPECT_EQ(names(*ports), (Names{"COM6"}));
+}
+
+namespace {
+
+// The fallback ports folder <tmp>/dunel-desk-<uid>/ports of a fake tree, made as the simulator
+// makes it (both levels 0700), with a hardware COM1 beside it and a virtual COM1 in it.
+struct SharedFolder {
+    FakeTree tree;
+    fs::path tmp = tree.root() / "tmp";
+    fs::path base = tmp / ("dunel-desk-" + std::to_string(::getuid()));
+    fs::path ports = base / "ports";
+
+    SharedFolder() {
+        fs::create_directories(ports);
+        fs::permissions(base, fs::perms::owner_all);
+        fs::permissions(ports, fs::perms::owner_all);
+        tree.addTty("ttyS0", "4");
+        link("COM1");
+    }
+    void link(const std::string& name) {
+        FakeTree::write(tree.root() / "targets" / name, "");
+        fs::create_symlink(tree.root() / "targets" / name, ports / name);
+    }
+    PortMapRoots roots() const {
+        PortMapRoots r = tree.roots();
+        r.portsDir.clear();
+        r.tmp = tmp.string();
+        return r;
+    }
+    // Moves `dir` aside and puts a symlink to it in its place.
+    void replaceWithSymlink(const fs::path& dir) {
+        const fs::path real = dir.string() + ".real";
+        fs::rename(dir, real);
+        fs::create_directory_symlink(real, dir);
+    }
+};
+
+constexpr uid_t kOtherUid = 65534;
+
+}  // namespace
+
+// Without XDG_RUNTIME_DIR the ports folder is under /tmp, where another user may have made it
+// first and planted a COM1 there that would take the place of the real COM1.
+TEST(PortMap, SharedFolderIsUsedOnlyWhenItIsPrivate) {
+    ScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    const struct {
+        const char* name;
+        std::function<void(SharedFolder&)> change;
+        bool needsRoot;   // chown to another uid
+        const char* why;  // part of the stderr message; empty: virtual ports listed
+    } cases[] = {
+        {"private", [](SharedFolder&) {}, false, ""},
+        {"ports writable by others",
+         [](SharedFolder& f) { fs::permissions(f.ports, fs::perms::all); }, false,
+         "ports is writable by group or others"},
+        {"ports writable by group",
+         [](SharedFolder& f) {
+             fs::permissions(f.ports, fs::perms::owner_all | fs::perms::group_all);
+         },
+         false, "ports is writable by group or others"},
+        {"parent writable by others",
+         [](SharedFolder& f) {
+             fs::permissions(f.base, fs::perms::owner_all | fs::perms::others_all);
+         },
+         false, " is writable by group or others"},
+        {"ports a symlink", [](SharedFolder& f) { f.replaceWithSymlink(f.ports); }, false,
+         "ports is a symlink"},
+        {"parent a symlink", [](SharedFolder& f) { f.replaceWithSymlink(f.base); }, false,
+         " is a symlink"},
+        {"ports of another user",
+         [](SharedFolder& f) { ASSERT_EQ(::chown(f.ports.c_str(), kOtherUid, kOtherUid), 0); },
+         true, "ports belongs to another user"},
+        {"parent of another user",
+         [](SharedFolder& f) { ASSERT_EQ(::chown(f.base.c_str(), kOtherUid, kOtherUid), 0); }, true,
+         " belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;  // only root can give a folder away
+        SharedFolder folder;
+        c.change(folder);
+        testing::internal::CaptureStderr();
+        auto ports = PortMap(folder.roots()).list();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ports);
+        ASSERT_EQ(names(*ports), (Names{"COM1"}));
+        if (*c.why == '\0') {
+            EXPECT_TRUE((*ports)[0].isVirtual);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ((*ports)[0].device, "/dev/ttyS0");
+            EXPECT_NE(err.find("virtual ports in " + folder.ports.string() + " ignored: "),
+                      std::string::npos)
+                << err;
+            EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        }
+        // Once is enough: the port lists read the map again on every refresh.
+        testing::internal::CaptureStderr();
+        PortMap(folder.roots()).list();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+TEST(PortMap, MissingSharedFolderIsNoVirtualPortsAndNoComplaint) {
+    ScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    SharedFolder folder;
+    fs::remove_all(folder.base);
+    testing::internal::CaptureStderr();
+    auto ports = PortMap(folder.roots()).list();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(ports);
+    EXPECT_EQ(names(*ports), (Names{"COM1"}));
+    EXPECT_FALSE((*ports)[0].isVirtual);
+}
+
+TEST(PortMap, EntriesOfAnotherUserInTheSharedFolderAreNoPorts) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give an entry away";
+    ScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    SharedFolder folder;
+    folder.link("COM5");
+    ASSERT_EQ(::lchown((folder.ports / "COM1").c_str(), kOtherUid, kOtherUid), 0);
+    testing::internal::CaptureStderr();
+    auto ports = PortMap(folder.roots()).list();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ports);
+    EXPECT_EQ(names(*ports), (Names{"COM1", "COM5"}));
+    EXPECT_EQ((*ports)[0].device, "/dev/ttyS0");
+    EXPECT_TRUE((*ports)[1].isVirtual);
+    EXPECT_NE(err.find((folder.ports / "COM1").string() + " ignored"), std::string::npos) << err;
 }

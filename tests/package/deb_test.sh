@@ -20,6 +20,15 @@ for lib in libc6 libstdc++6 libqt6widgets6; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 
+# Not linked but loaded at start: the window cannot start without Qt's platform plugins.
+IFS=',' read -ra items <<<"$depends"
+found=no
+for item in "${items[@]}"; do
+    read -r name _ <<<"$item"
+    [ "$name" = qt6-qpa-plugins ] && found=yes
+done
+[ "$found" = yes ] || fail "Depends lacks qt6-qpa-plugins: $depends"
+
 contents=$(dpkg-deb --contents "$deb")
 for f in ./usr/bin/dunel-desk ./usr/bin/dunel-sim \
          ./usr/share/applications/org.duneldesk.DunelDesk.desktop \

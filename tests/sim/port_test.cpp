@@ -106,6 +106,12 @@ TEST(SimPort, DefaultFolderWithoutXdgRuntimeDir) {
     SimProcess sim({"--port", "COM4321"}, {"XDG_RUNTIME_DIR="}, false);
     ASSERT_TRUE(sim.started()) << sim.error();
     EXPECT_EQ(linkTarget(dir + "/COM4321"), sim.ptyPath());
+    // Private, or the tool would not use the folder.
+    for (const std::string& folder : {fs::path(dir).parent_path().string(), dir}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder << " has mode " << std::oct << st.st_mode;
+    }
     EXPECT_EQ(sim.stop(SIGTERM), 0);
     EXPECT_FALSE(fs::is_symlink(dir + "/COM4321"));
 }
