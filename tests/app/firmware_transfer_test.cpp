@@ -259,7 +259,10 @@ void FirmwareTransferTest::replyTailDropIsBounded() {
             if (streamed >= 300) return;  // 3 s of manual time: ends an unbounded drop as well
             win_->peer.send(bytesOf("A"));
             ++streamed;
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            // Each byte is in the device's input queue before the next read.
+            const auto* in = win_->feature<ConnectionFeature>().device().InQueue();
+            for (int i = 0; i < 100 && in->Count() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
     });
     startHost98();
