@@ -99,6 +99,10 @@ void FirmwareFileFeature::startUpgrade() {
         prompter.message(kCannotOpen);
         return;
     }
+    if (file->size() == 0) {
+        prompter.message(kEmptyFile);
+        return;
+    }
     if (w.modelLabel->text() == QString::fromUtf8(kArdelModelLabel))
         prompter.message(kArdelPowerOff);
     // The port may have been lost while the reminder was open.

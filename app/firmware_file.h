@@ -1,7 +1,8 @@
 // The firmware file: "选择文件" with the file-open dialog, the upgrade-device combo box (主机 /
 // 模块), and "开始升级" with its checks in order (port open, a ".kxb" name, the module marker
-// "XW" against the chosen device, the file opens, the Ardel power-off reminder), which hands the
-// open file, its size, the hardware type code of its name and the device to the transfer.
+// "XW" against the chosen device, the file opens and is not empty, the Ardel power-off
+// reminder), which hands the open file, its size, the hardware type code of its name and the
+// device to the transfer.
 #pragma once
 
 #include <QObject>
@@ -45,6 +46,8 @@ public:
     static constexpr const char* kNotModuleFirmware = "请注意!当前文件不是模块固件!";
     static constexpr const char* kChooseDevice = "请选择升级主机还是模块!";
     static constexpr const char* kCannotOpen = "未能打开升级文件！";
+    // A file without a byte would "upgrade" with nothing sent.
+    static constexpr const char* kEmptyFile = "固件文件为空！";
     static constexpr const char* kArdelPowerOff = "请确认接收机电源已经关闭！";
     static constexpr const char* kArdelModelLabel = "仪器型号：Ardel";
     static constexpr const char* kModuleMarker = "XW";

@@ -24,6 +24,9 @@ namespace {
 
 // The framer's silence: a reply's frame whose end has not come within it is left behind.
 constexpr std::int64_t kReplyTailMs = 50;
+// However long the bytes keep coming without the frame's CR LF (a receiver streaming other
+// output), the window is not held longer than this.
+constexpr std::int64_t kReplyTailLimitMs = 1000;
 constexpr int kReadChunk = 1024;
 
 // Consulted when the watched window is about to close; a false answer keeps it open.
@@ -244,13 +247,16 @@ void FirmwareTransferFeature::leaveUpgradeMode() {
 // The rest of the last reply's frame (checksum, CR LF) may still be on its way; with packet
 // delivery back on it would become a packet of its own (and show as text in the monitor). It is
 // dropped here, as the framer would have kept it in the reply's packet: up to its CR LF, or
-// until the line has been silent for the framer's interval.
+// until the line has been silent for the framer's interval, and never for more than
+// kReplyTailLimitMs in all.
 void FirmwareTransferFeature::dropReplyTail() {
     auto& device = connection_.device();
     Clock& clock = form_.clock();
     std::array<std::uint8_t, kReadChunk> buffer;
-    std::int64_t lastByteAt = clock.nowMs();
-    while (scanner_.inReplyTail() && device.Active() && !device.DeviceGone()) {
+    const std::int64_t startedAt = clock.nowMs();
+    std::int64_t lastByteAt = startedAt;
+    while (scanner_.inReplyTail() && device.Active() && !device.DeviceGone() &&
+           clock.nowMs() - startedAt < kReplyTailLimitMs) {
         const int n = device.Read(buffer.data(), static_cast<int>(buffer.size()));
         if (n > 0) {
             scanner_.feed(std::span(buffer).first(static_cast<std::size_t>(n)));

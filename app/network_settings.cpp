@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "app/combo_choice.h"
 #include "app/connection.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
@@ -41,13 +42,6 @@ constexpr FieldCheck kFieldChecks[] = {
 constexpr const char* kNotDigits = "不能输入非数字字符！";
 // Only the first characters of the decoded credentials are used.
 constexpr qsizetype kDecodedCredentialsLimit = 100;
-
-// The selected item, or -1 when none is (no item chosen, or a text of the user's own typed in).
-int selectedItem(const QComboBox* combo) {
-    const int index = combo->currentIndex();
-    if (index < 0 || combo->currentText() != combo->itemText(index)) return -1;
-    return index;
-}
 
 bool isBase64Char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||

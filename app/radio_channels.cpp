@@ -133,7 +133,8 @@ QString RadioChannelsFeature::cellErrorMessage(int channel, bool transmit,
                                                link::CellTextError error) {
     QString m = QStringLiteral("频道") + QString::number(channel);
     m += transmit ? QStringLiteral("发射频率输入有误！") : QStringLiteral("接收频率输入有误！");
-    if (error == link::CellTextError::Length) m += QStringLiteral("\r\n");
+    // Only the character failure runs on without a line break.
+    if (error != link::CellTextError::Character) m += QStringLiteral("\r\n");
     m += QStringLiteral("频率格式为：xxx.xxx(x只能是0~9数字）\r\n");
     m += QStringLiteral("必须按格式输入！");
     return m;

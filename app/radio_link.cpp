@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/clock.h"
+#include "app/combo_choice.h"
 #include "app/connection.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
@@ -51,8 +52,9 @@ void RadioLinkFeature::connectRadio() {
 void RadioLinkFeature::setAirRate() {
     if (!connection_.requirePortOpen()) return;
     if (!form_.prompter().askPermission()) return;
-    // Only the first item selects 9600; the start-up text "19200" with no item selected does not.
-    const bool slow = form_.widgets().airRateCombo->currentIndex() == kRateItem9600;
+    // Only the first item, chosen and shown, selects 9600: the start-up text "19200" with no item
+    // selected does not, nor does a text typed over (or cleared from) the chosen "9600".
+    const bool slow = selectedItem(form_.widgets().airRateCombo) == kRateItem9600;
     connection_.write(
         link::buildSetAirRateFrame(slow ? link::kAirRateCode9600 : link::kAirRateCode19200));
     form_.clock().pauseMs(kRateQueryDelayMs);

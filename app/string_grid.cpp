@@ -6,9 +6,35 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// The fixed column (the row numbers). A click, drag or shift-click on it selects rows as one in
+// the cells does, so it is a click on the grid too: `released` runs once the selection is made.
+class RowNumberHeader : public QHeaderView {
+public:
+    RowNumberHeader(QWidget* parent, std::function<void()> released)
+        : QHeaderView(Qt::Vertical, parent), released_(std::move(released)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QHeaderView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton) released_();
+    }
+
+private:
+    std::function<void()> released_;
+};
+
+}  // namespace
 
 StringGrid::StringGrid(int cols, int rows, QWidget* parent)
     : QTableWidget(rows - 1, cols - 1, parent) {
+    auto* rowNumbers = new RowNumberHeader(this, [this] { emit gridClicked(); });
+    rowNumbers->setSectionsClickable(true);
+    setVerticalHeader(rowNumbers);
     for (int c = 1; c < cols; ++c) setHorizontalHeaderItem(c - 1, new QTableWidgetItem());
     for (int r = 1; r < rows; ++r) setVerticalHeaderItem(r - 1, new QTableWidgetItem());
 
@@ -132,7 +158,29 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
     return QTableWidget::eventFilter(watched, event);
 }
 
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    pressedOutsideCells_ = !indexAt(event->position().toPoint()).isValid();
+    if (pressedOutsideCells_) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mousePressEvent(event);
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedOutsideCells_ && event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseMoveEvent(event);
+}
+
 void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressedOutsideCells_) {
+        pressedOutsideCells_ = event->buttons() != Qt::NoButton;
+        event->accept();
+        return;
+    }
     QTableWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) emit gridClicked();
 }

@@ -51,12 +51,17 @@ public:
     void selectRows(int top, int bottom);
 
 signals:
-    // A mouse click or a key press that may have changed the selection, after the selection has
-    // been updated (the Delphi OnClick of the grid).
+    // A mouse click (in the cells or on the row numbers of the fixed column) or a key press that
+    // may have changed the selection, after the selection has been updated (the Delphi OnClick
+    // of the grid).
     void gridClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A press outside every cell (the strip right of the last column) starts no selection: that
+    // gesture changes nothing, up to its release.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -65,4 +70,5 @@ private:
 
     QString cornerText_;
     QAbstractButton* corner_ = nullptr;
+    bool pressedOutsideCells_ = false;
 };

@@ -112,7 +112,9 @@ CellCode cellTextToCode(std::u32string_view text) {
         if (c < U'0' || c > U'9') return {0, CellTextError::Character};
         value = value * 10 + static_cast<std::uint32_t>(c - U'0');
     }
-    return {static_cast<std::uint16_t>((value / 25) & 0xFFFF), std::nullopt};
+    const std::uint32_t code = value / 25;
+    if (code > 0xFFFF) return {0, CellTextError::Range};
+    return {static_cast<std::uint16_t>(code), std::nullopt};
 }
 
 std::string frequencyText(float mhz) {

@@ -85,6 +85,7 @@ std::optional<int> airRateBaud(std::uint8_t rateCode);
 enum class CellTextError {
     Length,     // neither exactly 7 characters nor exactly "X"
     Character,  // a character other than a digit, "." or "X" before the first "X"
+    Range,      // a code above 16 bits (more than 1638.399 MHz): it would program another one
 };
 struct CellCode {
     std::uint16_t code = 0;
@@ -92,7 +93,7 @@ struct CellCode {
 };
 // The text is taken character by character (one element per character): "." is skipped, "X"
 // ends the scan with the value 0, digits build a decimal value; the code is value / 25 with the
-// remainder dropped, keeping its low 16 bits. The point's position is not checked.
+// remainder dropped, and must fit 16 bits. The point's position is not checked.
 CellCode cellTextToCode(std::u32string_view text);
 
 // The display rule: the frequency in MHz with three decimals and at least three digits before

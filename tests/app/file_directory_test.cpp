@@ -4,6 +4,7 @@
 #include "app/file_directory.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 
@@ -30,6 +31,19 @@ const Bytes kFormatEcho = dunel::link::buildReceiverFrame('F', 'D');
 
 }  // namespace
 
+namespace QTest {
+template <>
+char* toString(const StringGrid::Rect& r) {
+    return qstrdup(QString("(%1, %2, %3, %4)")
+                       .arg(r.left)
+                       .arg(r.top)
+                       .arg(r.right)
+                       .arg(r.bottom)
+                       .toUtf8()
+                       .constData());
+}
+}  // namespace QTest
+
 class FileDirectoryTest : public QObject {
     Q_OBJECT
 private slots:
@@ -41,6 +55,8 @@ private slots:
     void deleteSelection_data();
     void deleteSelection();
     void deleteSendsTheReceivedNameBytes();
+    void rowNumbersSelectLikeCells_data();
+    void rowNumbersSelectLikeCells();
     void deleteReplyListsAgain();
     void formatWithEcho();
     void formatWithoutEchoThenLateEcho();
@@ -75,9 +91,9 @@ void FileDirectoryTest::listing_data() {
     QTest::addColumn<QList<int>>("requests");  // first indices asked for
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("messages");
-    const QString listed = F::kListed;
+    const QString listed = "已经刷新目录！";
     QTest::newRow("empty receiver")
-        << 0 << 15 << QList<int>{0} << QString(F::kNoFiles) << QStringList{F::kNoFiles};
+        << 0 << 15 << QList<int>{0} << QString("没有记录文件！") << QStringList{"没有记录文件！"};
     QTest::newRow("3 files") << 3 << 15 << QList<int>{0} << listed << QStringList{};
     QTest::newRow("8 files: an empty second page ends silently")
         << 8 << 15 << QList<int>{0, 8} << listed << QStringList{};
@@ -160,7 +176,7 @@ void FileDirectoryTest::columns() {
         {"7", QString("A%1B%1CDE%1.D%1T").arg(bad), "4k", t},
     };
     for (int i = 0; i < rows.size(); ++i) QCOMPARE(rowTexts(grid, i + 1), rows[i]);
-    QCOMPARE(win.form->status(), QString(F::kListed));
+    QCOMPARE(win.form->status(), QString("已经刷新目录！"));
 }
 
 // A reply of 1 to 31 bytes adds no entry but reports the refresh.
@@ -171,7 +187,7 @@ void FileDirectoryTest::replyShorterThanAnEntry() {
     win.w().refreshDirButton->click();
     QVERIFY(settle(win));
     QCOMPARE(win.form->feature<FileDirectoryFeature>()->listedCount(), 0);
-    QCOMPARE(win.form->status(), QString(F::kListed));
+    QCOMPARE(win.form->status(), QString("已经刷新目录！"));
     QVERIFY(win.prompter.messages().isEmpty());
     QCOMPARE(win.w().fileGrid->cell(1, 1), QString());
 }
@@ -218,13 +234,16 @@ void FileDirectoryTest::deleteSelection_data() {
     QTest::newRow("29 rows are accepted")
         << 40 << 2 << 30 << true << QStringList{} << true << names(2, 30);
     QTest::newRow("30 rows are refused")
-        << 40 << 2 << 31 << true << QStringList{F::kTooManyRows} << false << QByteArray();
+        << 40 << 2 << 31 << true << QStringList{"一次只能删除少于30个文件！"} << false
+        << QByteArray();
     QTest::newRow("before any click on the grid")
-        << 20 << 0 << 0 << true << QStringList{F::kNothingSelected} << false << QByteArray();
+        << 20 << 0 << 0 << true << QStringList{"没有选中要删除的文件！"} << false << QByteArray();
     QTest::newRow("selection ends on an empty row")
-        << 5 << 3 << 7 << true << QStringList{F::kRowWithoutName} << false << QByteArray();
+        << 5 << 3 << 7 << true << QStringList{"不要选中没有文件名的记录行！"} << false
+        << QByteArray();
     QTest::newRow("selection on empty rows")
-        << 5 << 6 << 8 << true << QStringList{F::kRowWithoutName} << false << QByteArray();
+        << 5 << 6 << 8 << true << QStringList{"不要选中没有文件名的记录行！"} << false
+        << QByteArray();
 }
 
 void FileDirectoryTest::deleteSelection() {
@@ -293,6 +312,89 @@ void FileDirectoryTest::deleteSendsTheReceivedNameBytes() {
              qbytes(dunel::link::buildReceiverFrame('F', 'D', gbkName + badName)));
 }
 
+// Mouse gestures on the grid, each a list of steps: "name N" clicks row N's name cell, "number N"
+// clicks row N's number in the fixed column, a "+" in front adds Shift, "drag A B" drags along
+// the row numbers from row A to row B, "strip" clicks the empty strip right of the last column,
+// "stripdrag N" drags from that strip to row N's name cell.
+void FileDirectoryTest::rowNumbersSelectLikeCells_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::newRow("number 3 after name 1") << QStringList{"name 1", "number 3"} << 3 << 3;
+    QTest::newRow("shift-click on the numbers") << QStringList{"number 2", "+number 5"} << 2 << 5;
+    QTest::newRow("shift-click a number after a name")
+        << QStringList{"name 1", "+number 4"} << 1 << 4;
+    QTest::newRow("drag along the numbers") << QStringList{"name 9", "drag 4 6"} << 4 << 6;
+    QTest::newRow("the strip changes nothing") << QStringList{"name 2", "strip"} << 2 << 2;
+    QTest::newRow("the strip after a number") << QStringList{"number 6", "strip"} << 6 << 6;
+    QTest::newRow("a drag from the strip into the cells")
+        << QStringList{"name 3", "stripdrag 7"} << 3 << 3;
+}
+
+// What is highlighted is what is stored and what "删除选中" deletes, however the rows were
+// chosen.
+void FileDirectoryTest::rowNumbersSelectLikeCells() {
+    QFETCH(QStringList, steps);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    PeerWindow win;
+    QVERIFY(openWindow(win));
+    win.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.form.get()));
+    QVERIFY(listFiles(win, 20));
+    StringGrid* grid = win.w().fileGrid;
+    QHeaderView* numbers = grid->verticalHeader();
+    auto numberAt = [&](int row) {
+        const int y = numbers->sectionViewportPosition(row - 1) + numbers->sectionSize(row - 1) / 2;
+        return QPoint(numbers->width() / 2, y);
+    };
+    for (const QString& step : steps) {
+        const QStringList part = step.split(' ');
+        const bool shift = part[0].startsWith('+');
+        const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        const QString what = shift ? part[0].mid(1) : part[0];
+        if (what == "name") {
+            const QPoint at =
+                grid->visualRect(grid->model()->index(part[1].toInt() - 1, 0)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, at);
+        } else if (what == "number") {
+            QTest::mouseClick(numbers->viewport(), Qt::LeftButton, mods, numberAt(part[1].toInt()));
+        } else if (what == "drag") {
+            const int from = part[1].toInt();
+            const int to = part[2].toInt();
+            QTest::mousePress(numbers->viewport(), Qt::LeftButton, mods, numberAt(from));
+            for (int row = from + 1; row <= to; ++row)
+                QTest::mouseMove(numbers->viewport(), numberAt(row));
+            QTest::mouseRelease(numbers->viewport(), Qt::LeftButton, mods, numberAt(to));
+        } else if (what == "strip" || what == "stripdrag") {
+            const int lastRight = grid->columnViewportPosition(2) + grid->columnWidth(2);
+            QVERIFY2(lastRight + 4 < grid->viewport()->width(), "no empty strip to click");
+            const QPoint strip(lastRight + 3,
+                               grid->visualRect(grid->model()->index(1, 0)).center().y());
+            if (what == "strip") {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, strip);
+                continue;
+            }
+            const QPoint to =
+                grid->visualRect(grid->model()->index(part[1].toInt() - 1, 0)).center();
+            QTest::mousePress(grid->viewport(), Qt::LeftButton, mods, strip);
+            QTest::mouseMove(grid->viewport(), (strip + to) / 2);
+            QTest::mouseMove(grid->viewport(), to);
+            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, mods, to);
+        }
+    }
+    const StringGrid::Rect rows{1, top, 3, bottom};
+    QCOMPARE(grid->selection(), rows);
+    QCOMPARE(win.form->feature<FileDirectoryFeature>()->storedSelection(), rows);
+
+    win.prompter.answerConfirm(true);
+    win.peer.clearReceived();
+    win.w().deleteSelectedButton->click();
+    Bytes names;
+    for (int row = top; row <= bottom; ++row) names = names + bytesOf(baseName(row));
+    QCOMPARE(qbytes(writtenSoFar(win)), qbytes(dunel::link::buildReceiverFrame('F', 'D', names)));
+}
+
 // The 'F' 'D' reply: "删除完毕！" in the status line and a box, then a listing from index 0.
 void FileDirectoryTest::deleteReplyListsAgain() {
     PeerWindow win;
@@ -313,8 +415,8 @@ void FileDirectoryTest::deleteReplyListsAgain() {
     QCOMPARE(qbytes(writtenSoFar(win)), qbytes(request + listingRequests({0, 8, 16})));
     QCOMPARE(win.form->feature<FileDirectoryFeature>()->listedCount(), 17);
     QCOMPARE(win.w().fileGrid->gridRows(), 18);
-    QCOMPARE(win.form->status(), QString(F::kListed));
-    QCOMPARE(win.prompter.messages(), QStringList{F::kDeleted});
+    QCOMPARE(win.form->status(), QString("已经刷新目录！"));
+    QCOMPARE(win.prompter.messages(), QStringList{"删除完毕！"});
 }
 
 void FileDirectoryTest::formatWithEcho() {
@@ -331,7 +433,7 @@ void FileDirectoryTest::formatWithEcho() {
     win.clock.onIdle([&] {
         ++steps;
         if (steps == 1) {
-            seenInside = !device.UsePackage() && win.form->status() == F::kFormatting &&
+            seenInside = !device.UsePackage() && win.form->status() == "正在格式化......请稍候!" &&
                          QApplication::overrideCursor() &&
                          QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
                          win.w().fileGrid->gridRows() == 15 &&
@@ -344,12 +446,13 @@ void FileDirectoryTest::formatWithEcho() {
     win.prompter.answerConfirm(true);
     const std::int64_t start = win.clock.nowMs();
     win.w().formatButton->click();
-    QCOMPARE(win.prompter.confirmations(), QStringList{F::kFormatQuestion});
+    QCOMPARE(win.prompter.confirmations(),
+             QStringList{"格式化会全部删除静态数据，而且不可恢复。是否确定执行格式化操作?"});
     QVERIFY(seenInside);
     QVERIFY(steps >= 10);
     QVERIFY(win.clock.nowMs() - start < 40000);
-    QCOMPARE(win.prompter.messages(), QStringList{F::kFormatted});
-    QCOMPARE(win.form->status(), QString(F::kFormatted));
+    QCOMPARE(win.prompter.messages(), QStringList{"格式化完毕！"});
+    QCOMPARE(win.form->status(), QString("格式化完毕！"));
     QVERIFY(device.UsePackage());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(qbytes(writtenSoFar(win)), qbytes(kFormatRequest));
@@ -366,9 +469,10 @@ void FileDirectoryTest::formatWithoutEchoThenLateEcho() {
     win.w().formatButton->click();
     const std::int64_t waited = win.clock.nowMs() - start;
     QVERIFY2(waited > 40000 && waited <= 40000 + 2 * 250, qPrintable(QString::number(waited)));
-    QCOMPARE(win.prompter.messages(), QStringList{F::kFormatUnconfirmed});
-    QCOMPARE(win.form->status(), QString(F::kFormatUnconfirmedStatus));
-    QVERIFY(!win.prompter.messages().contains(F::kFormatted));
+    QCOMPARE(win.prompter.messages(), QStringList{"接收机在40秒内没有确认格式化，格式化可能仍在进行"
+                                                  "。\r\n请稍后点击“刷新目录”查看结果。"});
+    QCOMPARE(win.form->status(), QString("接收机尚未确认格式化！"));
+    QVERIFY(!win.prompter.messages().contains("格式化完毕！"));
     QVERIFY(win.feature<ConnectionFeature>().device().UsePackage());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(qbytes(writtenSoFar(win)), qbytes(kFormatRequest));
@@ -378,10 +482,13 @@ void FileDirectoryTest::formatWithoutEchoThenLateEcho() {
     win.peer.send(kFormatEcho);
     QVERIFY(server.serve(0));
     QVERIFY(settle(win));
-    QCOMPARE(win.prompter.messages(),
-             (QStringList{F::kFormatUnconfirmed, F::kDeleted, F::kNoFiles}));
+    QCOMPARE(
+        win.prompter.messages(),
+        (QStringList{
+            "接收机在40秒内没有确认格式化，格式化可能仍在进行。\r\n请稍后点击“刷新目录”查看结果。",
+            "删除完毕！", "没有记录文件！"}));
     QCOMPARE(qbytes(writtenSoFar(win)), qbytes(dunel::link::buildListingRequest(0)));
-    QCOMPARE(win.form->status(), QString(F::kNoFiles));
+    QCOMPARE(win.form->status(), QString("没有记录文件！"));
 }
 
 void FileDirectoryTest::formatCancelled() {
@@ -391,7 +498,8 @@ void FileDirectoryTest::formatCancelled() {
     win.peer.clearReceived();
     win.prompter.answerConfirm(false);
     win.w().formatButton->click();
-    QCOMPARE(win.prompter.confirmations(), QStringList{F::kFormatQuestion});
+    QCOMPARE(win.prompter.confirmations(),
+             QStringList{"格式化会全部删除静态数据，而且不可恢复。是否确定执行格式化操作?"});
     QVERIFY(win.prompter.messages().isEmpty());
     QCOMPARE(win.clock.idleSteps(), 0);
     QCOMPARE(win.w().fileGrid->cell(1, 3), QString("A0010003.DAT"));
@@ -415,7 +523,8 @@ void FileDirectoryTest::portLostDuringFormat() {
     QVERIFY(win.prompter.messages().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
-    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+    QCOMPARE(win.prompter.messages(),
+             QStringList{"串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。"});
     QCOMPARE(win.form->status(), QString("串口COM7已断开!"));
 }
 
@@ -428,7 +537,7 @@ void FileDirectoryTest::closedPortSendsNothing() {
     for (QPushButton* b :
          {win.w().refreshDirButton, win.w().deleteSelectedButton, win.w().formatButton})
         b->click();
-    QCOMPARE(win.prompter.messages(), QStringList(3, QString(ConnectionFeature::kPortNotOpen)));
+    QCOMPARE(win.prompter.messages(), QStringList(3, QString("串口未打开!请先打开串口")));
     QVERIFY(win.prompter.confirmations().isEmpty());
     QCOMPARE(win.clock.idleSteps(), 0);
     QTest::qWait(100);

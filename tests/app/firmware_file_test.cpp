@@ -140,18 +140,21 @@ void FirmwareFileTest::refusals_data() {
     QTest::addColumn<int>("deviceIndex");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("typeCode");  // after the click; -1: not updated (stays 0)
+    QTest::addColumn<int>("fileSize");  // of the file made in the temporary folder
     const QString notKxb = "文件路径有误或者升级文件不是kxb文件！";
-    QTest::newRow("port closed") << false << "main.098.kxb" << 0 << "串口未打开!请先打开串口" << -1;
-    QTest::newRow("start-up text") << true << "" << 0 << notKxb << -1;
-    QTest::newRow("upper-case extension") << true << "main.098.KXB" << 0 << notKxb << -1;
+    QTest::newRow("port closed") << false << "main.098.kxb" << 0 << "串口未打开!请先打开串口" << -1
+                                 << 100;
+    QTest::newRow("start-up text") << true << "" << 0 << notKxb << -1 << 100;
+    QTest::newRow("upper-case extension") << true << "main.098.KXB" << 0 << notKxb << -1 << 100;
     QTest::newRow("host file for the module")
-        << true << "main.098.kxb" << 1 << "请注意!当前文件不是模块固件!" << 98;
+        << true << "main.098.kxb" << 1 << "请注意!当前文件不是模块固件!" << 98 << 100;
     QTest::newRow("module file for the host")
-        << true << "XW2.088.kxb" << 0 << "请注意!当前文件不是主机固件!" << 88;
+        << true << "XW2.088.kxb" << 0 << "请注意!当前文件不是主机固件!" << 88 << 100;
     QTest::newRow("host file in an XW folder")
-        << true << "XWfiles/main.098.kxb" << 0 << "请注意!当前文件不是主机固件!" << 98;
+        << true << "XWfiles/main.098.kxb" << 0 << "请注意!当前文件不是主机固件!" << 98 << 100;
     QTest::newRow("file missing") << true << "/nonexistent/main.098.kxb" << 0
-                                  << "未能打开升级文件！" << 98;
+                                  << "未能打开升级文件！" << 98 << 100;
+    QTest::newRow("empty file") << true << "main.098.kxb" << 0 << "固件文件为空！" << 98 << 0;
 }
 
 void FirmwareFileTest::refusals() {
@@ -160,9 +163,11 @@ void FirmwareFileTest::refusals() {
     QFETCH(int, deviceIndex);
     QFETCH(QString, message);
     QFETCH(int, typeCode);
+    QFETCH(int, fileSize);
     auto& w = win_->w();
     if (portOpen) openWindow();
-    if (!path.isEmpty()) w.firmwarePathEdit->setText(path.startsWith('/') ? path : tempFile(path));
+    if (!path.isEmpty())
+        w.firmwarePathEdit->setText(path.startsWith('/') ? path : tempFile(path, fileSize));
     w.upgradeDeviceCombo->setCurrentIndex(deviceIndex);
     const QString status = win_->form->status();
 

@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "app/connection.h"
 #include "app/receive_handler.h"
@@ -93,6 +95,9 @@ private slots:
     void hardwareTypeWithoutBlockFormat();
     void fileReadFailure();
     void lastReplyTailDropped();
+    void replyTailDropIsBounded();
+    void blockReplyBeforeTheHandshakeIsIgnored();
+    void progressBackAtZeroAfterSuccess();
     void emptyFileCompletesAtTheHandshake();
     void portLostWhileWaitingForTheLoader();
     void closingTheWindowAsksFirst();
@@ -186,7 +191,7 @@ void FirmwareTransferTest::strayRepliesDuringTheTransfer() {
     scriptHost98Loader({{1, loaderReply('S', 1, 98)}, {2, kFjReply + kGga}});
     QPointer<QIODevice> file = startHost98();
     checkEnded();
-    QCOMPARE(win_->prompter.messages(), QStringList{FirmwareTransferFeature::kSuccessMessage});
+    QCOMPARE(win_->prompter.messages(), QStringList{"升级成功！重启接收机后新固件生效。"});
     const Bytes sent = win_->peer.received();
     for (std::uint32_t i = 0; i < 4; ++i)
         QCOMPARE(count(sent, block98Header(0x40008000 + 0x100 * i, i < 3 ? 256 : 232)),
@@ -204,7 +209,8 @@ void FirmwareTransferTest::hardwareTypeWithoutBlockFormat() {
     win_->peer.answer(kHostHandshake, loaderReply('S', 1, 0));
     QPointer<QIODevice> file = startHost98(nullptr, 0);
     checkEnded();
-    QCOMPARE(win_->prompter.messages(), QStringList{FirmwareTransferFeature::kUnknownHardwareType});
+    QCOMPARE(win_->prompter.messages(),
+             QStringList{"升级文件的硬件类型没有对应的数据块格式，无法升级！"});
     QCOMPARE(form().status(), QString("升级过程中发生错误，请关闭接收机后重新升级！"));
     QCOMPARE(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}), std::size_t(0));
     QVERIFY(file.isNull());
@@ -216,7 +222,7 @@ void FirmwareTransferTest::fileReadFailure() {
     QPointer<QIODevice> file =
         startHost98(std::make_unique<FailingFile>(firmware_test::firmwareImage(256)));
     checkEnded();
-    QCOMPARE(win_->prompter.messages(), QStringList{FirmwareTransferFeature::kFileReadError});
+    QCOMPARE(win_->prompter.messages(), QStringList{"读取升级文件出错，升级中止！"});
     QCOMPARE(form().status(), QString("升级过程中发生错误，请关闭接收机后重新升级！"));
     QCOMPARE(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}), std::size_t(1));
     QVERIFY(file.isNull());
@@ -232,10 +238,82 @@ void FirmwareTransferTest::lastReplyTailDropped() {
     });
     startHost98();
     checkEnded();
-    QCOMPARE(win_->prompter.messages(), QStringList{FirmwareTransferFeature::kSuccessMessage});
+    QCOMPARE(win_->prompter.messages(), QStringList{"升级成功！重启接收机后新固件生效。"});
     QTest::qWait(200);
     QCOMPARE(win_->w().monitorMemo->document()->blockCount(), 1);
     QVERIFY(win_->w().monitorMemo->toPlainText().isEmpty());
+}
+
+// A receiver that keeps sending without a CR LF after the last acknowledgement (here a byte
+// every 10 ms): the rest of that reply is dropped for at most 1 s, then the window is back.
+void FirmwareTransferTest::replyTailDropIsBounded() {
+    const Bytes lastAck = loaderReply('X', 1, 0, 0x40008300);
+    scriptHost98Loader({}, {{4, Bytes(lastAck.begin(), lastAck.begin() + 10)}});
+    ManualClock& clock = win_->clock;
+    std::int64_t boxAt = -1;
+    int streamed = 0;
+    win_->prompter.onPrompt([&](const ScriptedPrompter::Prompt&) {
+        boxAt = clock.nowMs();
+        clock.setIdleStepMs(10);
+        clock.onIdle([&] {
+            if (streamed >= 300) return;  // 3 s of manual time: ends an unbounded drop as well
+            win_->peer.send(bytesOf("A"));
+            ++streamed;
+            // Each byte is in the device's input queue before the next read.
+            const auto* in = win_->feature<ConnectionFeature>().device().InQueue();
+            for (int i = 0; i < 100 && in->Count() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    });
+    startHost98();
+    checkEnded();
+    QCOMPARE(win_->prompter.messages(), QStringList{"升级成功！重启接收机后新固件生效。"});
+    QVERIFY(boxAt >= 0);
+    QVERIFY2(clock.nowMs() - boxAt <= 1000, qPrintable(QString::number(clock.nowMs() - boxAt)));
+    QVERIFY(streamed >= 10);
+    clock.setIdleStepMs(1);
+    letDataFlow(clock);
+}
+
+// A block acknowledgement before the loader's handshake reply sends no block: the handshake
+// goes on every tick until the loader answers it.
+void FirmwareTransferTest::blockReplyBeforeTheHandshakeIsIgnored() {
+    startHost98();
+    QTRY_VERIFY_WITH_TIMEOUT(count(win_->peer.received(), kHostHandshake) >= 1, 5000);
+    win_->peer.send(loaderReply('X', 1, 0, 0x40008000) + loaderReply('X', 1, 0, 0x3FFFFF00));
+    const std::size_t handshakes = count(win_->peer.received(), kHostHandshake);
+    QTRY_VERIFY_WITH_TIMEOUT(count(win_->peer.received(), kHostHandshake) >= handshakes + 3, 5000);
+    QVERIFY(transfer().running());
+    QVERIFY(win_->w().handshakeTimer->isActive());
+    QCOMPARE(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}), std::size_t(0));
+    QVERIFY(win_->prompter.messages().isEmpty());
+    QCOMPARE(form().status(), QString("请打开接收机电源！"));
+
+    // The handshake reply that follows starts the blocks as usual.
+    scriptHost98Loader();
+    checkEnded();
+    QCOMPARE(win_->prompter.messages(), QStringList{"升级成功！重启接收机后新固件生效。"});
+    QCOMPARE(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}), std::size_t(4));
+}
+
+// The bar follows the bytes sent block by block and is back at 0 once the upgrade succeeded.
+void FirmwareTransferTest::progressBackAtZeroAfterSuccess() {
+    scriptHost98Loader();
+    QProgressBar* bar = win_->w().progressBar;
+    int atBox = -1;
+    win_->prompter.onPrompt([&](const ScriptedPrompter::Prompt&) { atBox = bar->value(); });
+    startHost98();
+    QCOMPARE(bar->value(), 0);
+    // The first block goes out from the event loop, after the first handshake tick.
+    QList<int> atBlock;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int v) { atBlock << v; });
+    checkEnded();
+    QCOMPARE(win_->prompter.messages(), QStringList{"升级成功！重启接收机后新固件生效。"});
+    QCOMPARE(form().status(), QString("升级成功，重启接收机后新固件生效。"));
+    QCOMPARE(atBlock, (QList<int>{256, 512, 768, 1000, 0}));
+    QCOMPARE(atBox, 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->maximum(), 1000);
 }
 
 // Nothing to send: the upgrade completes at the handshake, and the status says so (not that an
@@ -247,8 +325,8 @@ void FirmwareTransferTest::emptyFileCompletesAtTheHandshake() {
     form().disableAllButtons();
     transfer().start(std::move(empty), 0, 98, dunel::link::UpgradeTarget::Host);
     checkEnded();
-    QCOMPARE(win_->prompter.messages(), QStringList{FirmwareTransferFeature::kSuccessMessage});
-    QCOMPARE(form().status(), QString(FirmwareTransferFeature::kSuccessStatus));
+    QCOMPARE(win_->prompter.messages(), QStringList{"升级成功！重启接收机后新固件生效。"});
+    QCOMPARE(form().status(), QString("升级成功，重启接收机后新固件生效。"));
     QCOMPARE(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}), std::size_t(0));
 }
 
@@ -258,7 +336,8 @@ void FirmwareTransferTest::portLostWhileWaitingForTheLoader() {
     win_->peer.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(win_->w().openButton->text(), QString("打开串口"), 10000);
     checkEnded();
-    QCOMPARE(win_->prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+    QCOMPARE(win_->prompter.messages(),
+             QStringList{"串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。"});
     QVERIFY(file.isNull());
 }
 
@@ -266,7 +345,10 @@ void FirmwareTransferTest::closingTheWindowAsksFirst() {
     startHost98();
     win_->prompter.answerConfirm(false);
     QVERIFY(!form().close());
-    QCOMPARE(win_->prompter.confirmations(), QStringList{FirmwareTransferFeature::kConfirmClose});
+    QCOMPARE(
+        win_->prompter.confirmations(),
+        QStringList{
+            "正在升级固件，现在关闭会中断升级，接收机可能因此没有可用的固件。\r\n确定要关闭吗？"});
     QVERIFY(transfer().running());
     QCOMPARE(win_->w().openButton->text(), QString("关闭串口"));
     QVERIFY(win_->w().handshakeTimer->isActive());

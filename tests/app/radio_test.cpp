@@ -188,7 +188,7 @@ bool RadioTest::replyThenMarker(const Bytes& reply) {
     return QTest::qWaitFor(
         [&] {
             const QStringList m = prompter().messages();
-            return m.size() > before && m.last() == RadioChannelsFeature::kWriteDone;
+            return m.size() > before && m.last() == "写频道频率成功!";
         },
         5000);
 }
@@ -219,7 +219,7 @@ void RadioTest::closedPortSendsNothing() {
     QFETCH(QString, button);
     prompter().answerPermission(true);
     bench_->form->findChild<QPushButton*>(button)->click();
-    QCOMPARE(prompter().messages(), QStringList{ConnectionFeature::kPortNotOpen});
+    QCOMPARE(prompter().messages(), QStringList{"串口未打开!请先打开串口"});
     QCOMPARE(prompter().permissionRequests(), 0);
     prompter().clearRecord();
     OPEN_PORT();
@@ -231,9 +231,11 @@ void RadioTest::defaultsFillTheGrid_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
-    QTest::newRow("460M") << true << RadioChannelsFeature::kDefaults460 << "459.225"
+    QTest::newRow("460M") << true << "该表默认的是 460MHZ 内置电台的频率，请注意！ "
+                          << "459.225"
                           << "460.725";
-    QTest::newRow("230M") << false << RadioChannelsFeature::kDefaults230 << "230.625"
+    QTest::newRow("230M") << false << "该表默认的是 230MHZ 内置电台的频率，请注意！ "
+                          << "230.625"
                           << "232.125";
 }
 
@@ -279,7 +281,7 @@ void RadioTest::writeDefaultTable() {
     QCOMPARE(Bytes(f.begin() + 78, f.begin() + 86), Bytes(8, 0));
     QCOMPARE(f.back(), std::uint8_t{0x22});
     // No status text until the radio acknowledges.
-    QVERIFY(bench_->form->status() != RadioChannelsFeature::kWriteDone);
+    QVERIFY(bench_->form->status() != "写频道频率成功!");
     QVERIFY(prompter().messages().isEmpty());
 }
 
@@ -318,6 +320,12 @@ void RadioTest::invalidCellStopsTheWrite_data() {
                                                      << "频道9发射频率输入有误！\r\n" + kMsgTail;
     QTest::newRow("channel 3 transmit blank") << 1 << 4 << "463 125"
                                               << "频道3发射频率输入有误！" + kMsgTail;
+    QTest::newRow("channel 7 transmit code above 16 bits")
+        << 1 << 8 << "4631250"
+        << "频道7发射频率输入有误！\r\n" + kMsgTail;
+    QTest::newRow("channel 2 receive code above 16 bits")
+        << 2 << 3 << "1638400"
+        << "频道2接收频率输入有误！\r\n" + kMsgTail;
 }
 
 void RadioTest::invalidCellStopsTheWrite() {
@@ -347,7 +355,7 @@ void RadioTest::readBackFillsAndCompares_data() {
     const QString tx = " 发射频率非默认值！";
     const QString rx = " 接收频率非默认值！";
     QTest::newRow("defaults") << true << QList<int>{} << QList<int>{}
-                              << QStringList{RadioChannelsFeature::kAllDefault};
+                              << QStringList{"读回频率成功，而且频率值为默认值！"};
     QTest::newRow("460 data, 230M selected")
         << false << QList<int>{} << QList<int>{}
         << QStringList{differences(allChannels(), tx), differences(allChannels(), rx)};
@@ -375,8 +383,8 @@ void RadioTest::readBackFillsAndCompares() {
     prompter().onPrompt([&](const auto&) { statusAtBox << bench_->form->status(); });
     bench_->peer.send(tableReply(txCodes, rxCodes));
     QTRY_COMPARE_WITH_TIMEOUT(prompter().messages(), messages, 5000);
-    for (const QString& s : statusAtBox) QCOMPARE(s, QString(RadioChannelsFeature::kReadDone));
-    QCOMPARE(bench_->form->status(), QString(RadioChannelsFeature::kReadDone));
+    for (const QString& s : statusAtBox) QCOMPARE(s, QString("读回各频道频率成功!"));
+    QCOMPARE(bench_->form->status(), QString("读回各频道频率成功!"));
     QCOMPARE(grid()->cell(1, 1), txChanged.contains(0) ? "463.050" : "459.225");
     QCOMPARE(grid()->cell(2, 3), rxChanged.contains(2) ? "000.000" : "459.425");
     QCOMPARE(grid()->cell(1, 16), txChanged.contains(15) ? "463.050" : "460.725");
@@ -393,8 +401,7 @@ void RadioTest::readBackWrittenBackUnchanged() {
     rx[0] = 0;
     rx[4] = 1;
     bench_->peer.send(tableReply(tx, rx));
-    QTRY_COMPARE_WITH_TIMEOUT(bench_->form->status(), QString(RadioChannelsFeature::kReadDone),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(bench_->form->status(), QString("读回各频道频率成功!"), 5000);
     QCOMPARE(grid()->cell(1, 1), QString("460.000"));
     QCOMPARE(grid()->cell(1, 2), QString("463.050"));
     QCOMPARE(grid()->cell(1, 3), QString("463.125"));
@@ -459,8 +466,8 @@ void RadioTest::passThroughTarget_data() {
     QTest::addColumn<QString>("model");
     QTest::addColumn<std::uint8_t>("target");
     QTest::addColumn<QString>("status");
-    const QString hostModule = RadioLinkFeature::kHostModulePassThrough;
-    const QString host = RadioLinkFeature::kHostPassThrough;
+    const QString hostModule = "主机模块已进入数据链直通方式！";
+    const QString host = "主机已进入数据链直通方式！";
     QTest::newRow("Ardel") << "仪器型号：Ardel" << std::uint8_t{0x01} << host;
     QTest::newRow("Dunel") << "仪器型号：Dunel" << std::uint8_t{0x0A} << hostModule;
     QTest::newRow("not identified") << "仪器型号：" << std::uint8_t{0x0A} << hostModule;
@@ -486,19 +493,35 @@ void RadioTest::passThroughTarget() {
 
 void RadioTest::setAirRate_data() {
     QTest::addColumn<int>("item");  // -1: untouched, the text "19200" with nothing selected
+    // Then typed over the whole text as a user does; "<clear>" empties it, "" leaves it.
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<Bytes>("frame");
-    QTest::newRow("untouched") << -1 << kRate19200;
-    QTest::newRow("9600") << 0 << kRate9600;
-    QTest::newRow("19200") << 1 << kRate19200;
+    QTest::newRow("untouched") << -1 << "" << kRate19200;
+    QTest::newRow("9600") << 0 << "" << kRate9600;
+    QTest::newRow("19200") << 1 << "" << kRate19200;
+    QTest::newRow("9600, then cleared") << 0 << "<clear>" << kRate19200;
+    QTest::newRow("9600, then 4800 typed") << 0 << "4800" << kRate19200;
+    QTest::newRow("9600, then 96000 typed") << 0 << "96000" << kRate19200;
+    QTest::newRow("9600, typed again") << 0 << "9600" << kRate9600;
 }
 
 // The rate frame, 500 ms, then the query: the pause comes after the rate frame has gone out
 // and before the query is written.
 void RadioTest::setAirRate() {
     QFETCH(int, item);
+    QFETCH(QString, typed);
     QFETCH(Bytes, frame);
     OPEN_PORT();
     if (item >= 0) w().airRateCombo->setCurrentIndex(item);
+    if (!typed.isEmpty()) {
+        QLineEdit* edit = w().airRateCombo->lineEdit();
+        edit->selectAll();
+        if (typed == "<clear>")
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed == "<clear>" ? QString() : typed);
+    }
     Bytes sentAtPause;
     bench_->clock.onPause([&](int) {
         QTest::qWait(0);
@@ -536,7 +559,7 @@ void RadioTest::rateReply() {
     prompter().onPrompt([&](const auto&) { statusAtBox << bench_->form->status(); });
     QVERIFY(replyThenMarker(airRateReply(code)));
     QCOMPARE(statusAtBox, QStringList{status});  // the marker's box shows before its status
-    QCOMPARE(prompter().messages(), QStringList{RadioChannelsFeature::kWriteDone});
+    QCOMPARE(prompter().messages(), QStringList{"写频道频率成功!"});
 }
 
 // 'q' sets the status line before its box; 'b' shows its box before the status line.
@@ -546,17 +569,16 @@ void RadioTest::acknowledgementOrder() {
     QStringList statusAtBox;
     prompter().onPrompt([&](const auto&) { statusAtBox << bench_->form->status(); });
     bench_->peer.send(kRateWritten);
-    QTRY_COMPARE_WITH_TIMEOUT(prompter().messages(), QStringList{RadioLinkFeature::kRateWritten},
-                              5000);
-    QCOMPARE(statusAtBox, QStringList{RadioLinkFeature::kRateWritten});
-    QCOMPARE(bench_->form->status(), QString(RadioLinkFeature::kRateWritten));
+    QTRY_COMPARE_WITH_TIMEOUT(prompter().messages(), QStringList{"写电台空中波特率成功!"}, 5000);
+    QCOMPARE(statusAtBox, QStringList{"写电台空中波特率成功!"});
+    QCOMPARE(bench_->form->status(), QString("写电台空中波特率成功!"));
 
     bench_->form->setStatus("before");
     bench_->peer.send(kTableWritten);
     QTRY_COMPARE_WITH_TIMEOUT(prompter().messages().size(), qsizetype(2), 5000);
-    QCOMPARE(prompter().messages().last(), QString(RadioChannelsFeature::kWriteDone));
+    QCOMPARE(prompter().messages().last(), QString("写频道频率成功!"));
     QCOMPARE(statusAtBox.last(), QString("before"));
-    QCOMPARE(bench_->form->status(), QString(RadioChannelsFeature::kWriteDone));
+    QCOMPARE(bench_->form->status(), QString("写频道频率成功!"));
 }
 
 // A 'd' reply without channel 15's receive code and an 's' reply without the rate code are not
@@ -576,7 +598,7 @@ void RadioTest::shortRepliesIgnored() {
         prompter().clearRecord();
         QVERIFY(replyThenMarker(reply));
         QCOMPARE(statusAtBox, QString("before"));
-        QCOMPARE(prompter().messages(), QStringList{RadioChannelsFeature::kWriteDone});
+        QCOMPARE(prompter().messages(), QStringList{"写频道频率成功!"});
     }
     for (int row = 1; row <= 16; ++row) {
         QCOMPARE(grid()->cell(1, row), QString());

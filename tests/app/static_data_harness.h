@@ -28,13 +28,16 @@ inline bool openWindow(PeerWindow& win) {
 
 // Waits until every packet the peer sent before this call has been handled: a plain-text line
 // sent after a pause longer than the device's 50 ms packet gap reaches the monitor memo only
-// after them. The memo is cleared again.
+// after them. The memo is cleared again. On a loaded machine a reply may still be on its way
+// when the line goes out and take it into its own packet; the line is then sent again.
 inline bool settle(PeerWindow& win) {
-    QTest::qWait(120);
-    win.peer.send(bytesOf("SETTLED\r\n"));
     QPlainTextEdit* memo = win.w().monitorMemo;
-    const bool seen =
-        QTest::qWaitFor([&] { return memo->toPlainText().contains("SETTLED"); }, 10000);
+    bool seen = false;
+    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+        QTest::qWait(120);
+        win.peer.send(bytesOf("SETTLED\r\n"));
+        seen = QTest::qWaitFor([&] { return memo->toPlainText().contains("SETTLED"); }, 2000);
+    }
     memo->clear();
     return seen;
 }

@@ -268,7 +268,8 @@ void FirmwareE2eTest::portLostDuringTransfer() {
     bench.sim.waitForFinished(5000);
     QTRY_COMPARE_WITH_TIMEOUT(bench.w().openButton->text(), QString("打开串口"), 10000);
     bench.checkEnded(bench.path("main.098.kxb"));
-    QCOMPARE(bench.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+    QCOMPARE(bench.prompter.messages(),
+             QStringList{"串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。"});
     QVERIFY(bench.w().progressBar->value() < 64 * 1024);
 }
 

@@ -36,8 +36,10 @@ private:
 void RadioE2eTest::channelTableRoundTrip_data() {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("passThroughStatus");
-    QTest::newRow("Dunel") << "dunel" << RadioLinkFeature::kHostModulePassThrough;
-    QTest::newRow("Ardel") << "ardel" << RadioLinkFeature::kHostPassThrough;
+    QTest::newRow("Dunel") << "dunel"
+                           << "主机模块已进入数据链直通方式！";
+    QTest::newRow("Ardel") << "ardel"
+                           << "主机已进入数据链直通方式！";
 }
 
 void RadioE2eTest::channelTableRoundTrip() {
@@ -50,9 +52,9 @@ void RadioE2eTest::channelTableRoundTrip() {
 
     // The radio starts with the 460 MHz defaults.
     b.w().readChannelsButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(b.prompter.messages(), QStringList{RadioChannelsFeature::kAllDefault},
-                              10000);
-    QCOMPARE(b.form->status(), QString(RadioChannelsFeature::kReadDone));
+    QTRY_COMPARE_WITH_TIMEOUT(b.prompter.messages(),
+                              QStringList{"读回频率成功，而且频率值为默认值！"}, 10000);
+    QCOMPARE(b.form->status(), QString("读回各频道频率成功!"));
     QCOMPARE(b.cell(1, 1), QString("459.225"));
     QCOMPARE(b.cell(2, 16), QString("460.725"));
 
@@ -62,9 +64,8 @@ void RadioE2eTest::channelTableRoundTrip() {
     b.prompter.clearRecord();
     b.prompter.answerPermission(true);
     b.w().writeChannelsButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(b.prompter.messages(), QStringList{RadioChannelsFeature::kWriteDone},
-                              10000);
-    QCOMPARE(b.form->status(), QString(RadioChannelsFeature::kWriteDone));
+    QTRY_COMPARE_WITH_TIMEOUT(b.prompter.messages(), QStringList{"写频道频率成功!"}, 10000);
+    QCOMPARE(b.form->status(), QString("写频道频率成功!"));
 
     b.prompter.clearRecord();
     b.w().readChannelsButton->click();
@@ -90,7 +91,7 @@ void RadioE2eTest::airRateSetAndReported() {
     b.prompter.answerPermission(true);
     b.w().setAirRateButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(b.form->status(), QString("现用电台空中波特率：9600"), 10000);
-    QCOMPARE(b.prompter.messages(), QStringList{RadioLinkFeature::kRateWritten});
+    QCOMPARE(b.prompter.messages(), QStringList{"写电台空中波特率成功!"});
 }
 
 QTEST_MAIN(RadioE2eTest)

@@ -60,18 +60,18 @@ void StaticDataE2eTest::parametersWrittenAndReadBack() {
     setFields({"5", "33", "X", "999"});
     w.readStaticButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(fields(), (QStringList{"5", "10", "0", "001"}), 10000);
-    QCOMPARE(bench.form->status(), QString(StaticParamsFeature::kRead));
+    QCOMPARE(bench.form->status(), QString("已读取设置参数！"));
 
     setFields({"30", "45", "B", "7"});
     w.setStaticButton->click();
     QCOMPARE(w.fileSnEdit->text(), QString("007"));
-    QTRY_COMPARE_WITH_TIMEOUT(bench.form->status(), QString(StaticParamsFeature::kWritten), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.form->status(), QString("已设置截止角和采集间隔参数！"), 10000);
     QTest::qWait(300);  // the prefix write's acknowledgement, which shows nothing
 
     setFields({"", "", "", ""});
     w.readStaticButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(fields(), (QStringList{"30", "45", "B", "007"}), 10000);
-    QCOMPARE(bench.form->status(), QString(StaticParamsFeature::kRead));
+    QCOMPARE(bench.form->status(), QString("已读取设置参数！"));
     QVERIFY(bench.prompter.prompts().isEmpty());
 }
 
@@ -88,7 +88,7 @@ void StaticDataE2eTest::listDeleteAndFormat() {
     QCOMPARE(grid->gridRows(), 301);
     QCOMPARE(grid->cell(0, 300), QString("300"));
     QCOMPARE(grid->cell(1, 300), QString("A0010300.DAT"));
-    QCOMPARE(bench.form->status(), QString(F::kListed));
+    QCOMPARE(bench.form->status(), QString("已经刷新目录！"));
 
     // Rows 3 to 5 selected with the mouse, deleted, and the directory listed again.
     grid->scrollToTop();
@@ -102,7 +102,7 @@ void StaticDataE2eTest::listDeleteAndFormat() {
     QCOMPARE(
         bench.prompter.confirmations(),
         QStringList{"是否删除以下静态文件？\r\nA0010003.DAT\r\nA0010004.DAT\r\nA0010005.DAT\r\n"});
-    QTRY_COMPARE_WITH_TIMEOUT(bench.prompter.messages(), QStringList{F::kDeleted}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.prompter.messages(), QStringList{"删除完毕！"}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(bench.directory().listedCount(), 297, 30000);
     QCOMPARE(grid->cell(1, 3), QString("A0010006.DAT"));
     QCOMPARE(grid->gridRows(), 298);
@@ -110,15 +110,15 @@ void StaticDataE2eTest::listDeleteAndFormat() {
     // Format: the echo comes after 200 ms and ends the wait.
     bench.prompter.answerConfirm(true);
     w.formatButton->click();
-    QCOMPARE(bench.prompter.messages(), (QStringList{F::kDeleted, F::kFormatted}));
-    QCOMPARE(bench.form->status(), QString(F::kFormatted));
+    QCOMPARE(bench.prompter.messages(), (QStringList{"删除完毕！", "格式化完毕！"}));
+    QCOMPARE(bench.form->status(), QString("格式化完毕！"));
     QCOMPARE(grid->gridRows(), 15);
     QCOMPARE(grid->cell(1, 1), QString());
 
     w.refreshDirButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(bench.prompter.messages().size(), 3, 10000);
-    QCOMPARE(bench.prompter.messages().last(), QString(F::kNoFiles));
-    QCOMPARE(bench.form->status(), QString(F::kNoFiles));
+    QCOMPARE(bench.prompter.messages().last(), QString("没有记录文件！"));
+    QCOMPARE(bench.form->status(), QString("没有记录文件！"));
 }
 
 QTEST_MAIN(StaticDataE2eTest)

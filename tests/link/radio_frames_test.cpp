@@ -155,7 +155,10 @@ TEST(RadioFrames, CellTextToCode) {
         {U"000.000", 0, std::nullopt},
         {U"46X.12a", 0, std::nullopt},  // the scan ends at "X"
         {U"999.999", 39999, std::nullopt},
-        {U"9999999", 0x1A7F, std::nullopt},  // 399999 keeps its low 16 bits
+        {U"1638399", 0xFFFF, std::nullopt},  // the largest code
+        {U"1638400", 0, CellTextError::Range},
+        {U"4631250", 0, CellTextError::Range},  // 185250 would wrap to another frequency
+        {U"9999999", 0, CellTextError::Range},
         {U"", 0, CellTextError::Length},
         {U"x", 0, CellTextError::Length},
         {U"XX", 0, CellTextError::Length},
