@@ -93,6 +93,15 @@ void FileDirectoryFeature::addEntries(const std::vector<link::DirEntry>& entries
         baseNames_[row - 1] = e.baseName;
         ++listedCount_;
     }
+    showStoredSelection();
+}
+
+void FileDirectoryFeature::showStoredSelection() {
+    // Clearing the grid drops the rows past its empty size and their highlight, while the stored
+    // selection (what "删除选中" deletes) stays: once its rows are back, highlight them again.
+    StringGrid* grid = form_.widgets().fileGrid;
+    if (selection_.top < 1 || selection_.bottom >= grid->gridRows()) return;
+    if (grid->selection() != selection_) grid->selectRows(selection_.top, selection_.bottom);
 }
 
 void FileDirectoryFeature::onListingReply(std::span<const std::uint8_t> packet) {

@@ -64,6 +64,7 @@ private:
     void clearGrid();
     void sendListingRequest();
     void addEntries(const std::vector<link::DirEntry>& entries);
+    void showStoredSelection();
     void onListingReply(std::span<const std::uint8_t> packet);
     void onDeleteReply();
     // The base name of a grid row: the bytes the listing received for it, or the first eight

@@ -21,7 +21,7 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         QHeaderView::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton) released_();
+        released_();
     }
 
 private:
@@ -182,7 +182,8 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QTableWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton) emit gridClicked();
+    // Any button moves the highlight, so any release is a click on the grid.
+    emit gridClicked();
 }
 
 void StringGrid::keyReleaseEvent(QKeyEvent* event) {

@@ -1,5 +1,5 @@
-// StringGrid: a QTableWidget addressed like the Delphi TStringGrid the Parts describe, with one
-// fixed header row and one fixed column.
+// StringGrid: a QTableWidget addressed like a TStringGrid, with one fixed header row and one
+// fixed column.
 //
 // Coordinates are TStringGrid's: cell(col, row), column first; row 0 is the
 // fixed header row, column 0 the fixed column; gridRows() counts the header row (the file grid
@@ -51,9 +51,9 @@ public:
     void selectRows(int top, int bottom);
 
 signals:
-    // A mouse click (in the cells or on the row numbers of the fixed column) or a key press that
-    // may have changed the selection, after the selection has been updated (the Delphi OnClick
-    // of the grid).
+    // A mouse click with any button (in the cells or on the row numbers of the fixed column) or
+    // a key press that may have changed the selection, after the selection has been updated
+    // (the grid's OnClick).
     void gridClicked();
 
 protected:

@@ -58,6 +58,7 @@ private slots:
     void rowNumbersSelectLikeCells_data();
     void rowNumbersSelectLikeCells();
     void deleteReplyListsAgain();
+    void relistShowsTheStoredSelection();
     void formatWithEcho();
     void formatWithoutEchoThenLateEcho();
     void formatCancelled();
@@ -313,7 +314,8 @@ void FileDirectoryTest::deleteSendsTheReceivedNameBytes() {
 }
 
 // Mouse gestures on the grid, each a list of steps: "name N" clicks row N's name cell, "number N"
-// clicks row N's number in the fixed column, a "+" in front adds Shift, "drag A B" drags along
+// clicks row N's number in the fixed column, "right N" and "middle N" click row N's name with
+// that button, a "+" in front adds Shift, "drag A B" drags along
 // the row numbers from row A to row B, "strip" clicks the empty strip right of the last column,
 // "stripdrag N" drags from that strip to row N's name cell.
 void FileDirectoryTest::rowNumbersSelectLikeCells_data() {
@@ -329,6 +331,10 @@ void FileDirectoryTest::rowNumbersSelectLikeCells_data() {
     QTest::newRow("the strip after a number") << QStringList{"number 6", "strip"} << 6 << 6;
     QTest::newRow("a drag from the strip into the cells")
         << QStringList{"name 3", "stripdrag 7"} << 3 << 3;
+    QTest::newRow("right-click on a name after another")
+        << QStringList{"name 1", "right 3"} << 3 << 3;
+    QTest::newRow("middle-click on a name after a number")
+        << QStringList{"number 2", "middle 5"} << 5 << 5;
 }
 
 // What is highlighted is what is stored and what "删除选中" deletes, however the rows were
@@ -353,10 +359,13 @@ void FileDirectoryTest::rowNumbersSelectLikeCells() {
         const bool shift = part[0].startsWith('+');
         const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
         const QString what = shift ? part[0].mid(1) : part[0];
-        if (what == "name") {
+        if (what == "name" || what == "right" || what == "middle") {
             const QPoint at =
                 grid->visualRect(grid->model()->index(part[1].toInt() - 1, 0)).center();
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, at);
+            const Qt::MouseButton button = what == "right"    ? Qt::RightButton
+                                           : what == "middle" ? Qt::MiddleButton
+                                                              : Qt::LeftButton;
+            QTest::mouseClick(grid->viewport(), button, mods, at);
         } else if (what == "number") {
             QTest::mouseClick(numbers->viewport(), Qt::LeftButton, mods, numberAt(part[1].toInt()));
         } else if (what == "drag") {
@@ -417,6 +426,21 @@ void FileDirectoryTest::deleteReplyListsAgain() {
     QCOMPARE(win.w().fileGrid->gridRows(), 18);
     QCOMPARE(win.form->status(), QString("已经刷新目录！"));
     QCOMPARE(win.prompter.messages(), QStringList{"删除完毕！"});
+}
+
+// Clearing the grid for a new listing drops the rows past its empty size with their highlight;
+// the stored selection stays, and is highlighted again once the listing brings its rows back.
+void FileDirectoryTest::relistShowsTheStoredSelection() {
+    PeerWindow win;
+    QVERIFY(openWindow(win));
+    QVERIFY(listFiles(win, 20));
+    StringGrid* grid = win.w().fileGrid;
+    grid->selectRows(16, 17);
+    emit grid->gridClicked();
+    QVERIFY(listFiles(win, 20));
+    const StringGrid::Rect rows{1, 16, 3, 17};
+    QCOMPARE(win.form->feature<FileDirectoryFeature>()->storedSelection(), rows);
+    QCOMPARE(grid->selection(), rows);
 }
 
 void FileDirectoryTest::formatWithEcho() {
