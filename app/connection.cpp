@@ -18,6 +18,7 @@
 #include "app/open_failure.h"
 #include "app/popup_combo.h"
 #include "app/port_list.h"
+#include "app/prompt_guard.h"
 #include "app/prompts.h"
 #include "app/sync_read.h"
 #include "app/wire_log.h"
@@ -185,9 +186,10 @@ bool ConnectionFeature::requirePortOpen() {
 
 // The driver keeps bytes written while the port is closed and sends them when a port opens
 // next, so nothing is handed to it then: a closed port (lost while a prompt was open) takes
-// no request meant for the receiver that was on it.
+// no request meant for the receiver that was on it, and neither does any port while the
+// operation that lost it goes on.
 void ConnectionFeature::write(std::span<const std::uint8_t> bytes) {
-    if (!device_.Active()) return;
+    if (!device_.Active() || form_.promptGuard().abandoned()) return;
     device_.Write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
@@ -199,6 +201,8 @@ void ConnectionFeature::toggleConnection() {
 }
 
 void ConnectionFeature::openPort() {
+    // Whatever an earlier loss abandoned is over: opening is a new operation of the user's.
+    form_.promptGuard().reset();
     const auto& w = form_.widgets();
     const QString digits = w.portCombo->currentText().mid(3);
     bool ok = false;
@@ -292,8 +296,11 @@ void ConnectionFeature::onCommNotify(int notifyType) {
     // the next port that is opened.
     closeDevice();
     form_.setStatus(QString("串口COM%1已断开!").arg(portNo));
+    // A prompt is open when its modal loop delivered this: its operation ends here, and the
+    // status line keeps the text above.
+    form_.promptGuard().portLost();
     emit events_.portClosed(PortCloseReason::Lost);
-    form_.prompter().message(kPortLost);
+    form_.promptGuard().lossMessage(kPortLost);
 }
 
 }  // namespace dunel::app

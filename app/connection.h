@@ -33,6 +33,8 @@ signals:
     // output was dropped before the device closed. Lost: after the status line
     // "串口COM<n>已断开!" and before the connection's own message box (kPortLost), which is
     // the one message of the loss: a feature ending an operation on it shows none of its own.
+    // When a prompt was open, the operation that opened it is already abandoned (see
+    // PromptGuard): its prompts and status line writes go nowhere from here on.
     void portClosed(dunel::app::PortCloseReason reason);
     // Emitted on the window's thread each time the driver reports received bytes (packet
     // delivery on or off). A feature that reads the port's bytes itself while packet delivery

@@ -9,12 +9,13 @@
 #include <QPushButton>
 
 #include "app/main_window_style.h"
+#include "app/prompt_guard.h"
 
 TForm1::TForm1(Prompter& prompter, Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      prompter_(prompter),
+      prompts_(std::make_unique<dunel::app::PromptGuard>(prompter)),
       clock_(clock) {
     setObjectName("Form1");
     setFont(style::windowFont());
@@ -101,7 +102,12 @@ void TForm1::formCreate() {
     //     when it is added).
 }
 
+Prompter& TForm1::prompter() const {
+    return *prompts_;
+}
+
 void TForm1::setStatus(const QString& text) {
+    if (prompts_->abandoned()) return;
     w_.statusLabel->setText(text);
     w_.statusLabel->repaint();
 }

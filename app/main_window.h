@@ -24,6 +24,9 @@
 // controls known only by their caption carry a descriptive object name equal to their
 // member name below (`fileCaptionLabel`, `serialGroup`).
 // Prompts go through prompter() and pauses and time through clock(), so tests can script them.
+// prompter() is the window's PromptGuard (app/prompt_guard.h) over the prompter given to the
+// constructor: a port lost while a prompt is open ends that operation, and setStatus() ignores
+// what the abandoned operation writes.
 // Features are destroyed before the controls, in the reverse order of their addition.
 //
 // The two grids are StringGrid (app/string_grid.h), addressed like TStringGrid: cell(col, row),
@@ -42,6 +45,9 @@
 
 class Clock;
 class Prompter;
+namespace dunel::app {
+class PromptGuard;
+}
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -195,10 +201,12 @@ public:
     ~TForm1() override;
 
     const Widgets& widgets() const { return w_; }
-    Prompter& prompter() const { return prompter_; }
+    Prompter& prompter() const;
+    dunel::app::PromptGuard& promptGuard() const { return *prompts_; }
     Clock& clock() const { return clock_; }
 
-    // Replaces the status line's text and repaints it at once (before a blocking wait).
+    // Replaces the status line's text and repaints it at once (before a blocking wait); nothing
+    // while an operation is abandoned (see PromptGuard).
     void setStatus(const QString& text);
     QString status() const;
 
@@ -255,7 +263,8 @@ private:
     void buildOtherPage(QWidget* page);
     void formCreate();
 
-    Prompter& prompter_;
+    // Outlives the features.
+    std::unique_ptr<dunel::app::PromptGuard> prompts_;
     Clock& clock_;
     Widgets w_{};
     QList<QPushButton*> buttons_;

@@ -18,12 +18,18 @@ QString openFailureText(const QString& errorText, const kp::PortAccess& access) 
         case kp::PortAccess::Kind::NoPermission:
             text += QString("\r\n当前用户 %1 没有读写设备 %2 的权限。").arg(user, device);
             // Joining the owning group helps only when the group may read and write the
-            // device, and never for root's own group.
+            // device, and never for root's own group. When the group may not, joining it (or
+            // the usual serial group) changes nothing: only the device's permissions can.
             if (!group.isEmpty() && group != "root" && access.groupMayUse) {
                 text += QString(
                             "该设备属于用户组 %1：请把用户 %2 加入该组（sudo usermod -aG %1 "
                             "%2），然后注销并重新登录。")
                             .arg(group, user);
+            } else if (!group.isEmpty() && group != "root") {
+                text += QString(
+                            "该设备属于用户组 %1，但该组也没有读写权限：请让管理员为该设备开放"
+                            "读写权限。")
+                            .arg(group);
             } else {
                 text += QString(
                     "请让管理员为该设备开放读写权限（Debian 上串口设备通常属于用户组 "

@@ -25,6 +25,11 @@ using dunel::app::PortCloseReason;
 
 namespace {
 
+// The messages as the user reads them.
+const QString kPortLost = "串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。";
+const QString kInstrumentTimeout = "读取仪器信息超时！\r\n请检查接收机是否连接正确！";
+const QString kProductTimeout = "读取产品信息超时！\r\n请检查接收机是否连接正确！";
+
 const Bytes kSiRequest = dunel::link::buildReceiverFrame('S', 'I');
 const Bytes kShRequest = dunel::link::buildReceiverFrame('S', 'H');
 
@@ -300,7 +305,7 @@ void ConnectionTest::lostDeviceClosesPort() {
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
     QVERIFY(win.w().portCombo->isEnabled());
     QVERIFY(!win.feature<ConnectionFeature>().device().Active());
-    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+    QCOMPARE(win.prompter.messages(), QStringList{kPortLost});
 }
 
 void ConnectionTest::lostDeviceDuringIdentification() {
@@ -317,7 +322,7 @@ void ConnectionTest::lostDeviceDuringIdentification() {
     QVERIFY(win.clock.nowMs() - start < 800 + 3000);
     QVERIFY(win.prompter.messages().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
-    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+    QCOMPARE(win.prompter.messages(), QStringList{kPortLost});
 }
 
 // The restore wait ends when the device goes; the loss is reported, not a restored baud rate.
@@ -340,7 +345,7 @@ void ConnectionTest::lostDeviceDuringRestoreBaud() {
     QVERIFY(win.prompter.messages().isEmpty());
     QVERIFY(win.feature<ConnectionFeature>().device().UsePackage());
     QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
-    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+    QCOMPARE(win.prompter.messages(), QStringList{kPortLost});
 }
 
 // The device goes during the first identification read, or while its time-out box is open:
@@ -348,10 +353,10 @@ void ConnectionTest::lostDeviceDuringRestoreBaud() {
 void ConnectionTest::nothingLeftQueuedForTheNextPort_data() {
     QTest::addColumn<bool>("whileBoxOpen");
     QTest::addColumn<QStringList>("messages");
-    const QString lost = ConnectionFeature::kPortLost;
+    const QString lost = kPortLost;
     QTest::newRow("lost during the wait") << false << QStringList{lost};
     QTest::newRow("lost while the time-out box is open")
-        << true << QStringList{IdentificationFeature::kInstrumentTimeout, lost};
+        << true << QStringList{kInstrumentTimeout, lost};
 }
 
 void ConnectionTest::nothingLeftQueuedForTheNextPort() {
@@ -366,7 +371,7 @@ void ConnectionTest::nothingLeftQueuedForTheNextPort() {
     win.clock.setIdleStepMs(5);
     if (whileBoxOpen) {
         win.prompter.onPrompt([&](const ScriptedPrompter::Prompt& p) {
-            if (p.text != IdentificationFeature::kInstrumentTimeout) return;
+            if (p.text != kInstrumentTimeout) return;
             win.peer.hangUp();
             QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
         });
@@ -478,7 +483,7 @@ void ConnectionTest::portClosedWhenLost() {
     QCOMPARE(notices[0].status, QString("串口COM7已断开!"));
     QVERIFY(notices[0].messages.isEmpty());
     QCOMPARE(win.form->status(), QString("串口COM7已断开!"));
-    QCOMPARE(win.prompter.messages(), QStringList{ConnectionFeature::kPortLost});
+    QCOMPARE(win.prompter.messages(), QStringList{kPortLost});
     win.form.reset();
     QCOMPARE(notices.size(), 1);
 }
@@ -537,8 +542,8 @@ void ConnectionTest::deliveryOnAfterEveryWait_data() {
         Wait wait;
         QStringList messages[3];  // done, timed out, lost
     } waits[] = {
-        {"S I", Wait::Instrument, {{}, {IdentificationFeature::kInstrumentTimeout}, {}}},
-        {"S H", Wait::Product, {{}, {IdentificationFeature::kProductTimeout}, {}}},
+        {"S I", Wait::Instrument, {{}, {kInstrumentTimeout}, {}}},
+        {"S H", Wait::Product, {{}, {kProductTimeout}, {}}},
         {"restore baud", Wait::RestoreBaud, {{restored}, {restored}, {}}},
     };
     const struct {
@@ -618,7 +623,7 @@ void ConnectionTest::deliveryOnAfterEveryWait() {
 
     if (outcome == Outcome::Lost) {
         QTRY_COMPARE_WITH_TIMEOUT(win.w().openButton->text(), QString("打开串口"), 10000);
-        QCOMPARE(win.prompter.messages(), messages + QStringList{ConnectionFeature::kPortLost});
+        QCOMPARE(win.prompter.messages(), messages + QStringList{kPortLost});
         QVERIFY(conn.device().UsePackage());
         return;
     }

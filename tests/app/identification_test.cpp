@@ -45,8 +45,9 @@ Bytes frame(char a, char b, const QByteArray& payload) {
     return dunel::link::buildReceiverFrame(a, b, Bytes(payload.begin(), payload.end()));
 }
 
-const QString kInstrumentTimeout = IdentificationFeature::kInstrumentTimeout;
-const QString kProductTimeout = IdentificationFeature::kProductTimeout;
+// The time-out boxes, as the user reads them.
+const QString kInstrumentTimeout = "读取仪器信息超时！\r\n请检查接收机是否连接正确！";
+const QString kProductTimeout = "读取产品信息超时！\r\n请检查接收机是否连接正确！";
 
 }  // namespace
 

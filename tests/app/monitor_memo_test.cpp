@@ -76,7 +76,7 @@ void MonitorMemoTest::savesTheTextAsUtf8() {
     save->trigger();
 
     QCOMPARE(win.prompter.texts(ScriptedPrompter::Kind::SaveFile),
-             QStringList{MonitorMemoFeature::kSaveFilter});
+             QStringList{"文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*"});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QString("$GPGGA,1\n信号强度 23\n").toUtf8());

@@ -80,9 +80,52 @@ struct Release {
 class PortAccessTest : public QObject {
     Q_OBJECT
 private slots:
+    void adviceFollowsWhoMayUseTheDevice_data();
+    void adviceFollowsWhoMayUseTheDevice();
     void refusedForPermissionNamesTheGroup();
     void refusedBecauseAnotherProcessHoldsIt();
 };
+
+// The advice after "当前用户 ... 没有读写设备 ... 的权限。": joining the device's group only
+// when that group may read and write it and is not root's.
+void PortAccessTest::adviceFollowsWhoMayUseTheDevice_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("groupMayUse");
+    QTest::addColumn<QString>("advice");
+    const QString admin =
+        "请让管理员为该设备开放读写权限（Debian 上串口设备通常属于用户组 "
+        "dialout：加入该组后注销并重新登录）。";
+    QTest::newRow("group may read and write")
+        << "dialout" << true
+        << "该设备属于用户组 dialout：请把用户 alice 加入该组（sudo usermod -aG dialout alice），"
+           "然后注销并重新登录。";
+    QTest::newRow("the serial group may not")
+        << "dialout" << false
+        << "该设备属于用户组 dialout，但该组也没有读写权限：请让管理员为该设备开放读写权限。";
+    QTest::newRow("another group may not")
+        << "uucp" << false
+        << "该设备属于用户组 uucp，但该组也没有读写权限：请让管理员为该设备开放读写权限。";
+    QTest::newRow("root's group") << "root" << true << admin;
+    QTest::newRow("root's group may not") << "root" << false << admin;
+    QTest::newRow("group unknown") << "" << false << admin;
+}
+
+void PortAccessTest::adviceFollowsWhoMayUseTheDevice() {
+    QFETCH(QString, group);
+    QFETCH(bool, groupMayUse);
+    QFETCH(QString, advice);
+    kp::PortAccess access;
+    access.kind = kp::PortAccess::Kind::NoPermission;
+    access.device = "/dev/ttyUSB0";
+    access.user = "alice";
+    access.group = group.toStdString();
+    access.groupMayUse = groupMayUse;
+    QCOMPARE(
+        dunel::app::openFailureText("E", access),
+        "打开串口时发生错误： E\r\n可能该串口不存在或正在使用中!\r\n当前用户 alice 没有读写设备 "
+        "/dev/ttyUSB0 的权限。" +
+            advice);
+}
 
 void PortAccessTest::refusedForPermissionNamesTheGroup() {
     if (::geteuid() != 0) QSKIP("dropping to another user needs root");

@@ -33,8 +33,8 @@ void IdentificationE2eTest::identityOfTheSimulator_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QStringList>("messages");
-    const QString instrumentTimeout = dunel::app::IdentificationFeature::kInstrumentTimeout;
-    const QString productTimeout = dunel::app::IdentificationFeature::kProductTimeout;
+    const QString instrumentTimeout = "读取仪器信息超时！\r\n请检查接收机是否连接正确！";
+    const QString productTimeout = "读取产品信息超时！\r\n请检查接收机是否连接正确！";
     QTest::newRow("Dunel") << QStringList{"--machine",
                                           "5300731",
                                           "--firmware",
@@ -102,7 +102,8 @@ void IdentificationE2eTest::simulatorGoneIsALostPort() {
     bench.sim.waitForFinished(5000);
     QTRY_COMPARE_WITH_TIMEOUT(bench.w().openButton->text(), QString("打开串口"), 10000);
     QVERIFY(bench.w().portCombo->isEnabled());
-    QCOMPARE(bench.prompter.messages(), QStringList{dunel::app::ConnectionFeature::kPortLost});
+    QCOMPARE(bench.prompter.messages(),
+             QStringList{"串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。"});
 }
 
 QTEST_MAIN(IdentificationE2eTest)
