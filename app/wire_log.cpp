@@ -17,20 +17,23 @@ WireLog::~WireLog() {
 namespace {
 
 // The log holds every byte in clear, passwords included: only its owner may read it, also when
-// it replaces an existing file that others could read. Devices and pipes (/dev/null, a FIFO)
-// keep their modes.
-bool makePrivate(int fd) {
+// it replaces an existing file that others could read. An existing file is emptied only once it
+// is private, so a file that is not ours to chmod (another user's, writable by us) is refused
+// whole instead of emptied. Devices and pipes (/dev/null, a FIFO) keep their modes and cannot
+// be truncated.
+bool makePrivateAndEmpty(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
-    return !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) == 0;
+    if (!S_ISREG(st.st_mode)) return true;
+    return ::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0;
 }
 
 }  // namespace
 
 bool WireLog::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    std::FILE* file = makePrivate(fd) ? ::fdopen(fd, "w") : nullptr;
+    std::FILE* file = makePrivateAndEmpty(fd) ? ::fdopen(fd, "w") : nullptr;
     if (!file) {
         const int err = errno;
         ::close(fd);

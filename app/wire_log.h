@@ -26,8 +26,9 @@ public:
     WireLog(const WireLog&) = delete;
     WireLog& operator=(const WireLog&) = delete;
 
-    // Opens (truncates) the file, readable and writable by its owner only (0600, also when
-    // it existed), and writes the header; false with errno set on failure.
+    // Opens the file, readable and writable by its owner only (0600, also when it existed),
+    // empties it and writes the header; false with errno set on failure, leaving an existing
+    // file whose mode cannot be changed as it was. Devices and pipes keep their modes.
     bool open(const std::string& path);
     bool isOpen() const;
 

@@ -27,27 +27,20 @@ bool isDanglingLink(const std::string& path) {
            ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-// Makes `path` a private folder: created 0700, or made 0700 when it is already a real folder of
-// this user. Anything else is left as it is for the check that follows.
-void makePrivateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) == 0 || errno != EEXIST) return;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
-        ::chmod(path.c_str(), 0700);
-}
-
-// The fallback folder under /tmp lives where anyone could have made it first: both levels are
-// made private, and then they must pass the check every reader of the ports folder applies.
+// The fallback folder under /tmp lives where anyone could have made it first. Its parent is
+// made or repaired (0700) and checked through its handle before "ports" inside it is, so nobody
+// else can swap either level between the check and the repair; both must then pass the check
+// every reader of the ports folder applies.
 bool prepareFolder(const std::string& dir, std::string& error) {
-    if (dir == KestrinComm32::platform::sharedPortsDir()) {
-        makePrivateFolder(std::filesystem::path(dir).parent_path().string());
-        makePrivateFolder(dir);
-        if (const std::string problem = KestrinComm32::platform::portsFolderProblem(dir);
-            !problem.empty()) {
-            error = "cannot use the ports folder " + dir + ": " + problem +
+    namespace platform = KestrinComm32::platform;
+    if (dir == platform::sharedPortsDir()) {
+        const auto folder = platform::SharedPortsFolder::open("/tmp", true);
+        if (folder.state() != platform::SharedPortsFolder::State::Open) {
+            error = "cannot use the ports folder " + dir + ": " + folder.problem() +
                     "; remove it or use --ports-dir";
             return false;
         }
+        return true;
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

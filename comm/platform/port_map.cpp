@@ -1,12 +1,14 @@
 #include "port_map.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -99,12 +101,9 @@ void reportOnce(const std::string& text) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
 }
 
-// Empty when path is a folder (not a symlink) of this user that group and others cannot
-// write to, or missing (no folder, no ports); else what is wrong with it.
-std::string privateFolderProblem(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? std::string() : path + " cannot be inspected";
+// Empty when a folder with this status may hold ports under /tmp: a folder (not a symlink) of
+// this user that group and others cannot write to; else what is wrong with it.
+std::string folderProblem(const struct stat& st, const std::string& path) {
     if (S_ISLNK(st.st_mode)) return path + " is a symlink";
     if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
     if (st.st_uid != ::geteuid()) return path + " belongs to another user";
@@ -112,11 +111,42 @@ std::string privateFolderProblem(const std::string& path) {
     return {};
 }
 
+using State = SharedPortsFolder::State;
+
+// Opens `name` in the folder `parent` without following a symlink and checks the folder by its
+// handle, so what was checked is what is read. With makePrivate the folder is first made (0700)
+// when missing, and made 0700 through the handle when it is this user's folder.
+SharedPortsFolder openPrivateLevel(int parent, const char* name, const std::string& path,
+                                   bool makePrivate) {
+    if (makePrivate && ::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
+        return {State::Refused, path + " cannot be created: " + std::strerror(errno)};
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return {State::Missing, path + " does not exist"};
+        // Only for the message: whatever it is now, it was not opened as a private folder.
+        struct stat st {};
+        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (std::string problem = folderProblem(st, path); !problem.empty())
+                return {State::Refused, std::move(problem)};
+        return {State::Unreadable, path + " cannot be opened: " + std::strerror(err)};
+    }
+    SharedPortsFolder folder(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {State::Refused, path + " cannot be inspected"};
+    if (makePrivate && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700 &&
+        ::fchmod(fd, 0700) == 0)
+        st.st_mode = (st.st_mode & ~07777) | 0700;
+    if (std::string problem = folderProblem(st, path); !problem.empty())
+        return {State::Refused, std::move(problem)};
+    return folder;
+}
+
 // In the shared folder only entries this user made are ports: another user may have written
 // there before the folder was made private, and an entry of theirs could stand for a real port.
-bool ownEntry(const std::string& path) {
+bool ownEntry(int dirFd, const char* name, const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (st.st_uid == ::geteuid()) return true;
     reportOnce("virtual port " + path + " ignored: it belongs to another user");
     return false;
@@ -124,18 +154,23 @@ bool ownEntry(const std::string& path) {
 
 enum class ReadResult { Ok, Missing, Unreadable };
 
-// Virtual ports: COM<n> entries of the ports folder whose target exists and is not a directory.
-ReadResult readVirtual(const std::string& dir, bool ownEntriesOnly, std::map<int, PortEntry>& out) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+// Virtual ports: COM<n> entries of the open ports folder `fd` (shown as `dir`; the fd is taken
+// over) whose target exists and is not a directory.
+ReadResult readVirtual(int fd, const std::string& dir, bool ownEntriesOnly,
+                       std::map<int, PortEntry>& out) {
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return ReadResult::Unreadable;
+    }
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
         const int n = canonicalComNumber(name);
         if (n <= 0) continue;
         const std::string path = dir + "/" + std::string(name);
-        if (ownEntriesOnly && !ownEntry(path)) continue;
+        if (ownEntriesOnly && !ownEntry(::dirfd(d), e->d_name, path)) continue;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) continue;  // dangling symlink: not a port
+        if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0) continue;  // dangling: not a port
         if (S_ISDIR(st.st_mode)) continue;
         PortEntry entry;
         entry.number = n;
@@ -146,6 +181,31 @@ ReadResult readVirtual(const std::string& dir, bool ownEntriesOnly, std::map<int
     }
     ::closedir(d);
     return ReadResult::Ok;
+}
+
+// The ports folder the caller chose (or $XDG_RUNTIME_DIR's), symlinks followed.
+ReadResult readChosenFolder(const std::string& dir, std::map<int, PortEntry>& out) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    return readVirtual(fd, dir, false, out);
+}
+
+// The shared folder under /tmp, through checked handles; a folder that fails the check has no
+// ports, and stderr says why.
+ReadResult readSharedFolder(const std::string& tmp, std::map<int, PortEntry>& out) {
+    SharedPortsFolder folder = SharedPortsFolder::open(tmp, false);
+    switch (folder.state()) {
+        case State::Open:
+            return readVirtual(folder.release(), sharedPortsDir(tmp), true, out);
+        case State::Missing:
+            return ReadResult::Missing;
+        case State::Unreadable:
+            return ReadResult::Unreadable;
+        case State::Refused:
+            break;
+    }
+    reportOnce("virtual ports in " + sharedPortsDir(tmp) + " ignored: " + folder.problem());
+    return ReadResult::Missing;
 }
 
 ReadResult readHardware(const PortMapRoots& roots, std::map<int, PortEntry>& out) {
@@ -197,11 +257,8 @@ std::optional<std::vector<PortEntry>> PortMap::list() const {
     std::map<int, PortEntry> ports;
     const ReadResult hardware = readHardware(roots_, ports);
     const std::string dir = portsDir();
-    ReadResult virt = ReadResult::Missing;
-    if (const std::string problem = portsFolderProblem(dir, roots_.tmp); problem.empty())
-        virt = readVirtual(dir, dir == sharedPortsDir(roots_.tmp), ports);
-    else
-        reportOnce("virtual ports in " + dir + " ignored: " + problem);
+    const ReadResult virt = dir == sharedPortsDir(roots_.tmp) ? readSharedFolder(roots_.tmp, ports)
+                                                              : readChosenFolder(dir, ports);
     if (hardware != ReadResult::Ok && virt == ReadResult::Unreadable) return std::nullopt;
     std::vector<PortEntry> result;
     result.reserve(ports.size());
@@ -222,11 +279,36 @@ std::string sharedPortsDir(const std::string& tmp) {
     return tmp + "/dunel-desk-" + std::to_string(::getuid()) + "/ports";
 }
 
-std::string portsFolderProblem(const std::string& dir, const std::string& tmp) {
-    if (dir != sharedPortsDir(tmp)) return {};
+SharedPortsFolder::SharedPortsFolder(SharedPortsFolder&& other) noexcept
+    : state_(other.state_), problem_(std::move(other.problem_)), fd_(other.release()) {}
+
+SharedPortsFolder& SharedPortsFolder::operator=(SharedPortsFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        state_ = other.state_;
+        problem_ = std::move(other.problem_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+SharedPortsFolder::~SharedPortsFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int SharedPortsFolder::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+SharedPortsFolder SharedPortsFolder::open(const std::string& tmp, bool makePrivate) {
+    const std::string dir = sharedPortsDir(tmp);
     const std::string base = std::filesystem::path(dir).parent_path().string();
-    std::string problem = privateFolderProblem(base);
-    return problem.empty() ? privateFolderProblem(dir) : problem;
+    SharedPortsFolder parent = openPrivateLevel(AT_FDCWD, base.c_str(), base, makePrivate);
+    if (parent.state_ == State::Unreadable) parent.state_ = State::Refused;  // nothing to read
+    if (parent.state_ != State::Open) return parent;
+    return openPrivateLevel(parent.fd_, "ports", dir, makePrivate);
 }
 
 std::string PortMap::defaultPortsDir(const std::string& tmp) {

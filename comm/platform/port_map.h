@@ -23,6 +23,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KestrinComm32::platform {
@@ -46,10 +47,41 @@ struct PortMapRoots {
 // The fallback ports folder, <tmp>/dunel-desk-<uid>/ports, used without XDG_RUNTIME_DIR.
 std::string sharedPortsDir(const std::string& tmp = "/tmp");
 
-// Why `dir` may not serve as a ports folder, or an empty text when it may. Only the fallback
-// folder under `tmp` is checked (a missing one is fine: it has no ports): it and its parent
-// must be folders, not symlinks, owned by this user and not writable by group or others.
-std::string portsFolderProblem(const std::string& dir, const std::string& tmp = "/tmp");
+// The fallback ports folder opened for reading through handles checked on the way down, so
+// that the folder read is the folder checked: <tmp>/dunel-desk-<uid> is opened without
+// following a symlink and checked, then "ports" inside it the same way. Each must be a folder
+// (not a symlink) owned by this user that group and others cannot write to.
+class SharedPortsFolder {
+public:
+    enum class State {
+        Open,        // fd() is the ports folder, open for reading
+        Missing,     // one of the two levels does not exist: no ports, nothing to say
+        Refused,     // a level fails the check (or cannot be made or opened): problem() says why
+        Unreadable,  // the ports folder passes as far as it can be seen but cannot be opened
+    };
+
+    // makePrivate is for the one who registers ports there (the simulator): each level is
+    // first created 0700 when missing, and made 0700 through its handle when it is this user's
+    // folder, before the check.
+    static SharedPortsFolder open(const std::string& tmp = "/tmp", bool makePrivate = false);
+
+    SharedPortsFolder(State state, std::string problem)
+        : state_(state), problem_(std::move(problem)) {}
+    explicit SharedPortsFolder(int fd) : fd_(fd) {}
+    SharedPortsFolder(SharedPortsFolder&& other) noexcept;
+    SharedPortsFolder& operator=(SharedPortsFolder&& other) noexcept;
+    ~SharedPortsFolder();
+
+    State state() const { return state_; }
+    const std::string& problem() const { return problem_; }
+    int fd() const { return fd_; }
+    int release();  // hands the fd over to the caller
+
+private:
+    State state_ = State::Open;
+    std::string problem_;
+    int fd_ = -1;
+};
 
 // What a port list shows for a port as its tooltip: the device path (for a virtual port also
 // what its link points to), then a USB adapter's maker and product on a second line.

@@ -2,7 +2,9 @@
 // identification exchange, compared with the bytes on the wire.
 #include "app/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,7 +12,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "app/connection.h"
@@ -85,6 +90,9 @@ private slots:
     void helpSaysTheWireLogIsInClear();
     void wireLogIsPrivate_data();
     void wireLogIsPrivate();
+    void wireLogLeavesDevicesAndPipesAlone_data();
+    void wireLogLeavesDevicesAndPipesAlone();
+    void wireLogRefusesAFileItCannotMakePrivate();
     void wireLogHoldsTheIdentificationExchange();
     void portOptionPreselects();
 };
@@ -182,6 +190,83 @@ void CommandLineTest::wireLogIsPrivate() {
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().startsWith("# dunel-desk wire log, started "));
+}
+
+// A device or a pipe is written to as it is: its mode stays (/dev/null must stay 0666) and it
+// is not truncated (which fails on both).
+void CommandLineTest::wireLogLeavesDevicesAndPipesAlone_data() {
+    QTest::addColumn<QString>("target");  // a path, or "fifo": a FIFO in a temp folder
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("FIFO") << "fifo";
+}
+
+void CommandLineTest::wireLogLeavesDevicesAndPipesAlone() {
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray path = target.toLocal8Bit();
+    int reader = -1;  // a FIFO opens for writing only once someone reads it
+    if (target == "fifo") {
+        path = dir.filePath("wire.fifo").toLocal8Bit();
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        QCOMPARE(::chmod(path.constData(), 0644), 0);
+        reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+    }
+    struct stat before {};
+    QCOMPARE(::stat(path.constData(), &before), 0);
+    // Run as root, a wrong chmod would lock everyone else out of /dev/null: put it back.
+    auto restore = qScopeGuard([&] {
+        struct stat now {};
+        if (::stat(path.constData(), &now) == 0 && now.st_mode != before.st_mode)
+            ::chmod(path.constData(), before.st_mode & 07777);
+        if (reader >= 0) ::close(reader);
+    });
+    {
+        dunel::app::WireLog log;
+        QVERIFY2(log.open(path.toStdString()), std::strerror(errno));
+        log.note("COM7 opening");
+    }
+    struct stat after {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(QString::number(after.st_mode, 8), QString::number(before.st_mode, 8));
+    if (reader >= 0) {
+        char buf[512] = {};
+        const ssize_t n = ::read(reader, buf, sizeof buf - 1);
+        QVERIFY(n > 0);
+        QVERIFY(QByteArray(buf).startsWith("# dunel-desk wire log, started "));
+        QVERIFY(QByteArray(buf).contains("# COM7 opening\n"));
+    }
+}
+
+// An existing file of another user that we may write but not chmod: the log is refused and the
+// file keeps its bytes (it is not emptied first).
+void CommandLineTest::wireLogRefusesAFileItCannotMakePrivate() {
+    if (::geteuid() != 0) QSKIP("only root can write as another user to a file it made");
+    constexpr uid_t kOtherUid = 65534;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    const QByteArray path = dir.filePath("shared.log").toLocal8Bit();
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("someone else's notes\n");
+    }
+    QCOMPARE(::chmod(path.constData(), 0666), 0);
+    QCOMPARE(::seteuid(kOtherUid), 0);
+    dunel::app::WireLog log;
+    const bool opened = log.open(path.toStdString());
+    const int err = errno;
+    QCOMPARE(::seteuid(0), 0);
+    QVERIFY(!opened);
+    QCOMPARE(err, EPERM);
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("someone else's notes\n"));
+    struct stat st {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(QString::number(st.st_mode & 07777, 8), QString("666"));
 }
 
 // Every byte the tool wrote is in the log as "tx" and every byte the receiver answered as

@@ -1,6 +1,8 @@
 // The port map on a fake sysfs tree and a fake ports folder in a temp dir.
 #include "comm/platform/port_map.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@ namespace fs = std::filesystem;
 using KestrinComm32::platform::PortEntry;
 using KestrinComm32::platform::PortMap;
 using KestrinComm32::platform::PortMapRoots;
+using KestrinComm32::platform::SharedPortsFolder;
 
 namespace {
 
@@ -499,6 +502,18 @@ TEST(PortMap, SharedFolderIsUsedOnlyWhenItIsPrivate) {
          "ports is a symlink"},
         {"parent a symlink", [](SharedFolder& f) { f.replaceWithSymlink(f.base); }, false,
          " is a symlink"},
+        {"ports a plain file",
+         [](SharedFolder& f) {
+             fs::remove_all(f.ports);
+             FakeTree::write(f.ports, "");
+         },
+         false, "ports is not a folder"},
+        {"parent a plain file",
+         [](SharedFolder& f) {
+             fs::remove_all(f.base);
+             FakeTree::write(f.base, "");
+         },
+         false, " is not a folder"},
         {"ports of another user",
          [](SharedFolder& f) { ASSERT_EQ(::chown(f.ports.c_str(), kOtherUid, kOtherUid), 0); },
          true, "ports belongs to another user"},
@@ -559,4 +574,148 @@ TEST(PortMap, EntriesOfAnotherUserInTheSharedFolderAreNoPorts) {
     EXPECT_EQ((*ports)[0].device, "/dev/ttyS0");
     EXPECT_TRUE((*ports)[1].isVirtual);
     EXPECT_NE(err.find((folder.ports / "COM1").string() + " ignored"), std::string::npos) << err;
+}
+
+// The simulator makes the shared folder private before it registers a port there: missing
+// levels are created 0700 and levels of this user are repaired to 0700; a parent of another user
+// is refused before anything inside it is touched.
+TEST(PortMap, SharedFolderIsMadePrivateParentFirst) {
+    const auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const struct {
+        const char* name;
+        std::function<void(SharedFolder&)> change;
+        bool needsRoot;
+        SharedPortsFolder::State state;
+        unsigned baseMode, portsMode;  // afterwards
+    } cases[] = {
+        {"missing", [](SharedFolder& f) { fs::remove_all(f.base); }, false,
+         SharedPortsFolder::State::Open, 0700, 0700},
+        {"ports missing", [](SharedFolder& f) { fs::remove_all(f.ports); }, false,
+         SharedPortsFolder::State::Open, 0700, 0700},
+        {"both loosened",
+         [](SharedFolder& f) {
+             ASSERT_EQ(::chmod(f.base.c_str(), 0775), 0);
+             ASSERT_EQ(::chmod(f.ports.c_str(), 0777), 0);
+         },
+         false, SharedPortsFolder::State::Open, 0700, 0700},
+        {"parent of another user",
+         [](SharedFolder& f) {
+             ASSERT_EQ(::chmod(f.ports.c_str(), 0775), 0);
+             ASSERT_EQ(::chmod(f.base.c_str(), 0755), 0);
+             ASSERT_EQ(::chown(f.base.c_str(), kOtherUid, kOtherUid), 0);
+         },
+         true, SharedPortsFolder::State::Refused, 0755, 0775},
+        {"ports a symlink",
+         [](SharedFolder& f) {
+             ASSERT_EQ(::chmod(f.ports.c_str(), 0775), 0);
+             f.replaceWithSymlink(f.ports);
+         },
+         false, SharedPortsFolder::State::Refused, 0700, 0777},  // the link's own mode
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;  // only root can give a folder away
+        SharedFolder folder;
+        c.change(folder);
+        const SharedPortsFolder opened = SharedPortsFolder::open(folder.tmp.string(), true);
+        EXPECT_EQ(opened.state(), c.state) << opened.problem();
+        EXPECT_EQ(opened.fd() >= 0, c.state == SharedPortsFolder::State::Open);
+        EXPECT_EQ(mode(folder.base), c.baseMode) << std::oct << mode(folder.base);
+        EXPECT_EQ(mode(folder.ports), c.portsMode) << std::oct << mode(folder.ports);
+        if (fs::is_symlink(folder.ports)) {
+            EXPECT_EQ(mode(folder.ports.string() + ".real"), 0775u) << "changed through the link";
+        }
+    }
+}
+
+namespace {
+
+// Another user's step that lands just as the map starts reading a folder below `prefix`: the
+// library's folder reads are interposed below and run it once, before the real read.
+struct RaceStep {
+    std::string prefix;
+    std::function<void()> step;
+};
+RaceStep raceStep;
+
+void raceBeforeReading(const std::string& path) {
+    if (!raceStep.step || !path.starts_with(raceStep.prefix)) return;
+    const auto step = std::move(raceStep.step);
+    raceStep.step = nullptr;
+    step();
+}
+
+template <typename Fn>
+Fn realFunction(const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" DIR* opendir(const char* name) {
+    raceBeforeReading(name);
+    static const auto real = realFunction<DIR* (*)(const char*)>("opendir");
+    return real(name);
+}
+
+extern "C" DIR* fdopendir(int fd) {
+    std::error_code ec;
+    raceBeforeReading(fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string());
+    static const auto real = realFunction<DIR* (*)(int)>("fdopendir");
+    return real(fd);
+}
+
+// What is read is what was checked: a change between the check of the shared folder and the
+// reading of its entries does not bring in ports of a folder that would have failed the check.
+TEST(PortMap, SharedFolderChangedWhileBeingReadBringsInNoPorts) {
+    ScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    const struct {
+        const char* name;
+        std::function<void(SharedFolder&)> before;  // the folder as the map finds it
+        std::function<void(SharedFolder&)> step;    // what happens as it starts reading
+        bool virtualCom1;                           // the checked folder's COM1 is listed
+    } cases[] = {
+        {"missing, then made by someone else", [](SharedFolder& f) { fs::remove_all(f.base); },
+         [](SharedFolder& f) {
+             fs::create_directories(f.ports);
+             fs::permissions(f.base, fs::perms::all);
+             fs::permissions(f.ports, fs::perms::all);
+             f.link("COM1");
+         },
+         false},
+        {"ports swapped for a symlink to an open folder", [](SharedFolder&) {},
+         [](SharedFolder& f) {
+             const fs::path open = f.tmp / "open";
+             fs::create_directories(open);
+             fs::permissions(open, fs::perms::all);
+             FakeTree::write(f.tree.root() / "targets" / "COM5", "");
+             fs::create_symlink(f.tree.root() / "targets" / "COM5", open / "COM5");
+             fs::rename(f.ports, f.base / "ports.checked");
+             fs::create_directory_symlink(open, f.ports);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedFolder folder;
+        c.before(folder);
+        bool stepped = false;
+        raceStep = {folder.tmp.string(), [&] {
+                        stepped = true;
+                        c.step(folder);
+                    }};
+        testing::internal::CaptureStderr();
+        auto ports = PortMap(folder.roots()).list();
+        testing::internal::GetCapturedStderr();
+        raceStep = {};
+        ASSERT_TRUE(ports);
+        ASSERT_EQ(names(*ports), (Names{"COM1"}));
+        EXPECT_EQ((*ports)[0].isVirtual, c.virtualCom1);
+        if (c.virtualCom1) {
+            EXPECT_TRUE(stepped) << "the folder was read before the change";
+        }
+    }
 }

@@ -103,11 +103,20 @@ TEST(SimPort, DefaultFolderUnderXdgRuntimeDir) {
 
 TEST(SimPort, DefaultFolderWithoutXdgRuntimeDir) {
     const std::string dir = "/tmp/dunel-desk-" + std::to_string(::getuid()) + "/ports";
+    const std::string base = fs::path(dir).parent_path().string();
+    // Found loosened (left so by an older version, or by hand): the simulator repairs both.
+    for (const std::string& folder : {base, dir}) {
+        ::mkdir(folder.c_str(), 0775);
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+        ASSERT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) << folder << " is not ours";
+        ASSERT_EQ(::chmod(folder.c_str(), 0775), 0) << folder;
+    }
     SimProcess sim({"--port", "COM4321"}, {"XDG_RUNTIME_DIR="}, false);
     ASSERT_TRUE(sim.started()) << sim.error();
     EXPECT_EQ(linkTarget(dir + "/COM4321"), sim.ptyPath());
     // Private, or the tool would not use the folder.
-    for (const std::string& folder : {fs::path(dir).parent_path().string(), dir}) {
+    for (const std::string& folder : {base, dir}) {
         struct stat st {};
         ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
         EXPECT_EQ(st.st_mode & 07777, 0700u) << folder << " has mode " << std::oct << st.st_mode;
