@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -207,7 +208,12 @@ void TComm32::CommBeforeClose() {
 
 TErrorCode TComm32::_OpenDevice() {
     const std::optional<std::string> path = platform::PortMap{}.devicePath(FPortNo);
-    if (path) FPort = platform::openSerialPort(*path, FModemSource).port;
+    if (path) {
+        std::shared_ptr<platform::SerialPort> port =
+            platform::openSerialPort(*path, FModemSource).port;
+        std::lock_guard lock(FPortLock);
+        FPort = std::move(port);
+    }
     if (!FPort) return 4;
     if (!FPort->setEventMask(EV_RXFLAG)) return 5;
     if (!FPort->setBufferSizes(HwInSize, HwOutSize)) return 6;
@@ -335,7 +341,10 @@ void TComm32::Close() {
     FTimerStop.reset();
     FWriterWake.reset();
     FWriterStop.reset();
-    FPort.reset();
+    {
+        std::lock_guard lock(FPortLock);
+        FPort.reset();
+    }
     FDTRState = FDCB.fDtrControl != DTR_CONTROL_DISABLE;
     FRTSState = FDCB.fRtsControl != RTS_CONTROL_DISABLE;
     if (wasActive) {
@@ -357,13 +366,19 @@ bool TComm32::_ReceiveAvailable(platform::SerialPort& port) {
     while (waiting > 0) {
         const std::size_t want =
             std::min<std::size_t>(static_cast<std::size_t>(waiting), buffer.size());
+        // Counted as on their way before they leave the device, so that UnreadCount sees
+        // them in the device, here or in the queue, never nowhere.
+        FReceiving.store(static_cast<int>(want));
         const platform::IoResult r = port.read(buffer.data(), want);
-        if (r.status == platform::IoStatus::WouldBlock) return true;
-        if (r.status != platform::IoStatus::Ok) return false;
+        if (r.status != platform::IoStatus::Ok) {
+            FReceiving.store(0);
+            return r.status == platform::IoStatus::WouldBlock;
+        }
         if (r.count > 0)
             callQuietly(_LoadHandler(FWireTap), TWireDirection::Received,
                         static_cast<const std::uint8_t*>(buffer.data()), r.count);
         FInQueue->In(buffer.data(), static_cast<std::int32_t>(r.count));
+        FReceiving.store(0);
         waiting -= static_cast<int>(r.count);
     }
     return true;
@@ -507,6 +522,20 @@ void TComm32::fmsgCommTimer() {
 }
 
 // --- data operations --------------------------------------------------------------------------
+
+int TComm32::UnreadCount() {
+    // Looked at in the order the bytes travel (device, reader, queue): bytes that move on
+    // between two looks are found at the next one.
+    std::shared_ptr<platform::SerialPort> port;
+    {
+        std::lock_guard lock(FPortLock);
+        port = FPort;
+    }
+    // A device that is gone keeps its last bytes for no reader.
+    const int inDevice = port && !DeviceGone() ? std::max(port->bytesAvailable(), 0) : 0;
+    const int inReader = FReceiving.load();
+    return inDevice + inReader + FInQueue->Count();
+}
 
 int TComm32::Read(void* buffer, int maxLength) {
     std::lock_guard lock(FInConsumeLock);
