@@ -31,6 +31,8 @@
 //   e2e_soak [--rounds N] [--clear-monitor] [--load N]
 //     --rounds N       N read-backs of each kind, default 100
 //     --load N         N threads spin beside the run (a busy machine), default 0
+//     --logs DIR       keep the simulator's log of the faulty line (sim.log) and write the
+//                      tool's own (tool.log) in DIR, to see what became of a wrong result
 // The simulator is build/<preset>/sim/dunel-sim next to this program's folder, or $DUNEL_SIM.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,11 +62,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/connection.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/real_clock.h"
 #include "app/shell_features.h"
 #include "app/string_grid.h"
+#include "app/wire_log.h"
 #include "bench_line_gaps.h"
 #include "bench_measure.h"
 #include "bench_window.h"
@@ -185,7 +189,7 @@ private:
     QProcess process_;
 };
 
-int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
+int runWorker(int argc, char** argv, int rounds, bool clearMonitor, const std::string& logs) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -264,7 +268,17 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
         std::fprintf(stderr, "e2e_soak: messages on the clean line: %s\n",
                      qPrintable(prompter.messages.join(" | ")));
 
-    const QString simLog = dir.path() + "/sim.log";
+    const QString logDir = logs.empty() ? dir.path() : QString::fromStdString(logs);
+    const QString simLog = logDir + "/sim.log";
+    if (!logs.empty()) {
+        auto wireLog = std::make_shared<dunel::app::WireLog>();
+        auto* connection = form.feature<dunel::app::ConnectionFeature>();
+        if (!connection || !wireLog->open((logDir + "/tool.log").toStdString())) {
+            std::fprintf(stderr, "e2e_soak: cannot write the logs in %s\n", logs.c_str());
+            return 1;
+        }
+        connection->setWireLog(wireLog);
+    }
     Simulator faulty(portsDir);
     if (!faulty.start(common + QStringList{"--noise", "--split-ms", "30", "--reply-delay-ms", "200",
                                            "--log", simLog}) ||
@@ -370,23 +384,31 @@ int main(int argc, char** argv) {
     int load = 0;
     bool worker = false;
     bool clearMonitor = false;
+    std::string logs;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc)
             load = std::max(0, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--logs") == 0 && i + 1 < argc) logs = argv[++i];
         if (std::strcmp(argv[i], "--worker") == 0) worker = true;
         if (std::strcmp(argv[i], "--clear-monitor") == 0) clearMonitor = true;
     }
-    if (worker) return runWorker(argc, argv, rounds, clearMonitor);
+    if (worker) return runWorker(argc, argv, rounds, clearMonitor, logs);
 
     // The window runs in a worker process, so that a crash of the tool is counted, not fatal.
     const pid_t pid = ::fork();
     if (pid < 0) return 1;
     if (pid == 0) {
-        const std::string r = std::to_string(rounds);
-        ::execl("/proc/self/exe", argv[0], "--worker", "--rounds", r.c_str(),
-                clearMonitor ? "--clear-monitor" : static_cast<char*>(nullptr),
-                static_cast<char*>(nullptr));
+        std::string r = std::to_string(rounds);
+        std::vector<char*> args{argv[0], const_cast<char*>("--worker"),
+                                const_cast<char*>("--rounds"), r.data()};
+        if (clearMonitor) args.push_back(const_cast<char*>("--clear-monitor"));
+        if (!logs.empty()) {
+            args.push_back(const_cast<char*>("--logs"));
+            args.push_back(logs.data());
+        }
+        args.push_back(nullptr);
+        ::execv("/proc/self/exe", args.data());
         _exit(127);
     }
     int status = 0;
