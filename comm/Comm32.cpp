@@ -95,6 +95,16 @@ bool toLineSettings(const TCommDCB& dcb, platform::LineSettings& s) {
     return true;
 }
 
+// The stamp of the reader's current pass, for CurrentReceive (set on the reader thread only).
+thread_local const TComm32::TReceiveStamp* currentReceive = nullptr;
+
+struct ReceiveScope {
+    explicit ReceiveScope(const TComm32::TReceiveStamp& stamp) { currentReceive = &stamp; }
+    ~ReceiveScope() { currentReceive = nullptr; }
+    ReceiveScope(const ReceiveScope&) = delete;
+    ReceiveScope& operator=(const ReceiveScope&) = delete;
+};
+
 void nameThisThread(const char* name) {
     pthread_setname_np(pthread_self(), name);
 }
@@ -395,8 +405,11 @@ void TComm32::_ReadThread(std::shared_ptr<platform::SerialPort> port,
 
     if (port->setEventMask(ReaderEventMask)) {
         while (flags->run.load()) {
+            const bool waiting = port->bytesAvailable() > 0;
             const platform::LineEvent ev = port->waitEvent(*stop);
             if (ev.kind == platform::LineEvent::Kind::Stopped || !flags->run.load()) break;
+            const TReceiveStamp stamp{std::chrono::steady_clock::now(), waiting};
+            const ReceiveScope scope(stamp);
             int bits = ev.events;
             bool lost = ev.kind == platform::LineEvent::Kind::Gone ||
                         ev.kind == platform::LineEvent::Kind::Failed;
@@ -522,6 +535,11 @@ void TComm32::fmsgCommTimer() {
 }
 
 // --- data operations --------------------------------------------------------------------------
+
+std::optional<TComm32::TReceiveStamp> TComm32::CurrentReceive() {
+    if (!currentReceive) return std::nullopt;
+    return *currentReceive;
+}
 
 int TComm32::UnreadCount() {
     // Looked at in the order the bytes travel (device, reader, queue): bytes that move on

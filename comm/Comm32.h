@@ -43,11 +43,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -260,6 +262,16 @@ public:
     // queue. May be called from any thread. A pause in what Read returns is silence on the line
     // only while this is 0; a reader thread that is held up leaves the bytes in the system.
     int UnreadCount();
+
+    // How the reader came by the bytes of the received-bytes notification running on this
+    // thread: when it woke for them, and whether they were already waiting as it came back to
+    // wait (then they arrived while it was busy with the bytes before, at a moment unknown).
+    // Empty on other threads and outside the reader's notifications.
+    struct TReceiveStamp {
+        std::chrono::steady_clock::time_point woke;
+        bool waiting = false;
+    };
+    static std::optional<TReceiveStamp> CurrentReceive();
 
     // The platform handle (file descriptor) of the open port, -1 while closed.
     int fGetHandle() const;

@@ -312,7 +312,7 @@ void TCommPackage::_ReadHeadTailPackage() {
     }
 }
 
-bool TCommPackage::_ReadTimeoutPackage(Clock::time_point now) {
+bool TCommPackage::_ReadTimeoutPackage(Clock::time_point now, bool continued) {
     bool closed = false;
     std::array<std::uint8_t, kPortReadChunk> buffer;
     const auto limit = static_cast<std::uint32_t>(packageSize_.load());
@@ -321,11 +321,11 @@ bool TCommPackage::_ReadTimeoutPackage(Clock::time_point now) {
         if (got <= 0) break;
         // The line was quiet for the interval before these bytes: the gathered packet is
         // complete even if the timer thread has not closed it yet. Not so for bytes that were
-        // already waiting when the timer thread looked.
-        if (imageLength(assembly_.data()) > 0 && !heldOpen_ && _IntervalPassed(now))
+        // already waiting when the timer thread or the reader looked.
+        if (imageLength(assembly_.data()) > 0 && !continued && !heldOpen_ && _IntervalPassed(now))
             closed |= _CloseAssembly();
         heldOpen_ = false;
-        lastByte_ = now;
+        lastByte_ = std::max(lastByte_, now);
         const std::uint32_t n = imageLength(assembly_.data());
         const std::uint32_t room = n < limit ? limit - n : 0;
         const std::uint32_t take = std::min<std::uint32_t>(room, static_cast<std::uint32_t>(got));
@@ -411,11 +411,15 @@ void TCommPackage::fNewCommNotify(TComm32* Sender, int NotifyType) {
                 }
                 if (waiting) out |= EV_RXCHAR;
             } else {
+                // The pause before these bytes is judged by when the reader woke for them,
+                // not by when this notification gets the receive side (it may wait for it).
+                const std::optional<TComm32::TReceiveStamp> stamp = TComm32::CurrentReceive();
                 bool closed = false;
                 {
                     std::lock_guard lock(rxMutex_);
                     if (Active() && PackageType() == cptFrameTimeout)
-                        closed = _ReadTimeoutPackage(Clock::now());
+                        closed = _ReadTimeoutPackage(stamp ? stamp->woke : Clock::now(),
+                                                     stamp && stamp->waiting);
                 }
                 if (closed) out |= EV_RXCHAR;
                 _SignalWake();  // the timer thread sets its deadline from the new last byte

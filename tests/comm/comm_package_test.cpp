@@ -524,6 +524,38 @@ INSTANTIATE_TEST_SUITE_P(Interval50, HeldReader,
                                            HoldCase{"BetweenDeviceAndQueue", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The reader brings the next bytes while the receive side is busy (here the test holds it)
+// far past the interval. The pause before them is measured from when the reader woke for
+// them, not from when it could hand them over, so they continue the packet.
+TEST_F(FramerOnPty, BytesBroughtWhileTheReceiveSideIsBusyContinueThePacket) {
+    std::atomic<int> received{0};
+    comm.fSetWireTap([&received](TWireDirection direction, const std::uint8_t*, std::size_t) {
+        if (direction == TWireDirection::Received) ++received;
+    });
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetPkgInterval(50);
+    pkg.fSetActive(true);
+    const auto start = std::chrono::steady_clock::now();
+    pty.write(Bytes{1, 2, 3}.data(), 3);
+    ASSERT_TRUE(
+        commtest::eventually([&] { return received.load() == 1 && comm.InQueue()->Count() == 0; }));
+    std::chrono::steady_clock::duration gap{};
+    {
+        const auto busy = pkg.LockReceive();
+        pty.write(Bytes{4, 5, 6}.data(), 3);
+        gap = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(commtest::eventually([&] { return received.load() == 2; }));
+        std::this_thread::sleep_for(250ms);
+    }
+    ASSERT_TRUE(waitPackets(1));
+    std::this_thread::sleep_for(150ms);  // a wrongly split tail would be queued by now
+    const Packets got = drain(pkg);
+    comm.Close();
+    comm.fSetWireTap(nullptr);
+    if (gap >= 35ms) GTEST_SKIP() << "the machine is too busy to write twice within 35 ms";
+    EXPECT_EQ(got, (Packets{{1, 2, 3, 4, 5, 6}}));
+}
+
 // A packet closed by silence is announced between one and two intervals after its last byte:
 // arriving bytes wake the framer's timer thread, which then sleeps just until the line has
 // been quiet for the interval. A long interval (200 ms) and a generous margin keep scheduling
