@@ -18,9 +18,21 @@
 //   monitor_lines        lines in the monitor memo at the end: the noise that arrived as text
 //                        (the memo keeps every line until "清除显示"; --clear-monitor presses it
 //                        after every round)
-// Target: all three 0.
+//   load_threads         busy threads that spun beside the run (--load)
+//   line_replies         replies found in the simulator's log
+//   line_gaps_ge_interval  pauses of 50 ms or more inside one reply on the line itself, from
+//                        the simulator's log: there the line split the reply, and two packets
+//                        are the right reading of it
+//   operations_with_line_gaps  read-backs during which such a gap happened
+//   wrong_results_without_line_gap  wrong results of the other read-backs
+// Target: wrong_results, unexpected_messages and crashes 0; under --load,
+// wrong_results_without_line_gap 0.
 //
-//   e2e_soak [--rounds N] [--clear-monitor]      N read-backs of each kind, default 100
+//   e2e_soak [--rounds N] [--clear-monitor] [--load N]
+//     --rounds N       N read-backs of each kind, default 100
+//     --load N         N threads spin beside the run (a busy machine), default 0
+//     --logs DIR       keep the simulator's log of the faulty line (sim.log) and write the
+//                      tool's own (tool.log) in DIR, to see what became of a wrong result
 // The simulator is build/<preset>/sim/dunel-sim next to this program's folder, or $DUNEL_SIM.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,26 +50,34 @@
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "app/connection.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/real_clock.h"
 #include "app/shell_features.h"
 #include "app/string_grid.h"
+#include "app/wire_log.h"
+#include "bench_line_gaps.h"
 #include "bench_measure.h"
 #include "bench_window.h"
 #include "comm/platform/port_map.h"
 
 namespace {
 
-constexpr int kSimCrashExit = 10;  // worker exit code: 10 + the simulator's abnormal ends
+constexpr int kSimCrashExit = 10;          // worker exit code: 10 + the simulator's abnormal ends
+constexpr double kPacketInterval = 0.050;  // the window's packet interval, in seconds
 
 // What a field shows, and a value it cannot show after a read-back (set without signals, so
 // that no field check runs).
@@ -169,7 +189,7 @@ private:
     QProcess process_;
 };
 
-int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
+int runWorker(int argc, char** argv, int rounds, bool clearMonitor, const std::string& logs) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -248,15 +268,29 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
         std::fprintf(stderr, "e2e_soak: messages on the clean line: %s\n",
                      qPrintable(prompter.messages.join(" | ")));
 
+    const QString logDir = logs.empty() ? dir.path() : QString::fromStdString(logs);
+    const QString simLog = logDir + "/sim.log";
+    if (!logs.empty()) {
+        auto wireLog = std::make_shared<dunel::app::WireLog>();
+        auto* connection = form.feature<dunel::app::ConnectionFeature>();
+        if (!connection || !wireLog->open((logDir + "/tool.log").toStdString())) {
+            std::fprintf(stderr, "e2e_soak: cannot write the logs in %s\n", logs.c_str());
+            return 1;
+        }
+        connection->setWireLog(wireLog);
+    }
     Simulator faulty(portsDir);
-    if (!faulty.start(common +
-                      QStringList{"--noise", "--split-ms", "30", "--reply-delay-ms", "200"}) ||
+    if (!faulty.start(common + QStringList{"--noise", "--split-ms", "30", "--reply-delay-ms", "200",
+                                           "--log", simLog}) ||
         !open()) {
         std::fprintf(stderr, "e2e_soak: the faulty simulator did not answer\n");
         return 1;
     }
+    LineGaps lineGaps(simLog.toStdString(), kPacketInterval);
+    lineGaps.update();  // what opening the port brought
     prompter.messages.clear();
     int operations = 0, wrong = 0, simCrashes = 0, unexpected = 0;
+    int gapOperations = 0, wrongWithoutGap = 0;
     long toolRss0 = -1, simRss0 = -1, toolRssHalf = -1;
     const std::string simProc = std::to_string(faulty.pid());
     for (int round = 0; round < rounds; ++round) {
@@ -269,6 +303,12 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
             const qsizetype before = prompter.messages.size();
             const auto got = readBack(op, 5000, 300);
             ++operations;
+            const int gaps = lineGaps.update();
+            if (gaps > 0) {
+                ++gapOperations;
+                std::fprintf(stderr, "e2e_soak: round %d %s: %d gap(s) on the line\n", round,
+                             op.name, gaps);
+            }
             QStringList expected = op.messages;
             for (const QString& m : prompter.messages.mid(before)) {
                 if (expected.removeOne(m)) continue;
@@ -278,6 +318,7 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
             }
             if (got != op.reference) {
                 ++wrong;
+                if (gaps == 0) ++wrongWithoutGap;
                 for (std::size_t i = 0; i < got.size(); ++i)
                     if (got[i] != op.reference[i])
                         std::fprintf(stderr,
@@ -296,6 +337,10 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
     }
     std::printf("operations=%d\n", operations);
     std::printf("wrong_results=%d\n", wrong);
+    std::printf("line_replies=%ld\n", lineGaps.replies());
+    std::printf("line_gaps_ge_interval=%d\n", lineGaps.gaps());
+    std::printf("operations_with_line_gaps=%d\n", gapOperations);
+    std::printf("wrong_results_without_line_gap=%d\n", wrongWithoutGap);
     std::printf("unexpected_messages=%d\n", unexpected);
     std::printf("monitor_lines=%d\n", w.monitorMemo->blockCount());
     std::printf("tool_rss_growth_kb=%ld\n", rounds > 1 ? rssKb("self") - toolRss0 : 0);
@@ -309,29 +354,69 @@ int runWorker(int argc, char** argv, int rounds, bool clearMonitor) {
 
 }  // namespace
 
+// Threads that keep the cores busy until they are destroyed: a loaded machine, on which the
+// tool's reader and framer threads wait for their turn.
+class BusyThreads {
+public:
+    explicit BusyThreads(int n) {
+        for (int i = 0; i < n; ++i)
+            threads_.emplace_back([this] {
+                unsigned long spins = 0;
+                while (!stop_.load(std::memory_order_relaxed)) ++spins;
+                sink_ += spins;
+            });
+    }
+    ~BusyThreads() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+    BusyThreads(const BusyThreads&) = delete;
+    BusyThreads& operator=(const BusyThreads&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned long> sink_{0};
+    std::vector<std::thread> threads_;
+};
+
 int main(int argc, char** argv) {
     int rounds = 100;
+    int load = 0;
     bool worker = false;
     bool clearMonitor = false;
+    std::string logs;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc)
+            load = std::max(0, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--logs") == 0 && i + 1 < argc) logs = argv[++i];
         if (std::strcmp(argv[i], "--worker") == 0) worker = true;
         if (std::strcmp(argv[i], "--clear-monitor") == 0) clearMonitor = true;
     }
-    if (worker) return runWorker(argc, argv, rounds, clearMonitor);
+    if (worker) return runWorker(argc, argv, rounds, clearMonitor, logs);
 
     // The window runs in a worker process, so that a crash of the tool is counted, not fatal.
     const pid_t pid = ::fork();
     if (pid < 0) return 1;
     if (pid == 0) {
-        const std::string r = std::to_string(rounds);
-        ::execl("/proc/self/exe", argv[0], "--worker", "--rounds", r.c_str(),
-                clearMonitor ? "--clear-monitor" : static_cast<char*>(nullptr),
-                static_cast<char*>(nullptr));
+        std::string r = std::to_string(rounds);
+        std::vector<char*> args{argv[0], const_cast<char*>("--worker"),
+                                const_cast<char*>("--rounds"), r.data()};
+        if (clearMonitor) args.push_back(const_cast<char*>("--clear-monitor"));
+        if (!logs.empty()) {
+            args.push_back(const_cast<char*>("--logs"));
+            args.push_back(logs.data());
+        }
+        args.push_back(nullptr);
+        ::execv("/proc/self/exe", args.data());
         _exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    {
+        const BusyThreads busy(load);  // started after the fork: the worker has none of them
+        ::waitpid(pid, &status, 0);
+    }
+    std::printf("load_threads=%d\n", load);
     int crashes = 0;
     if (WIFSIGNALED(status)) {
         crashes = 1;

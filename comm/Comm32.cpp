@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -93,6 +94,16 @@ bool toLineSettings(const TCommDCB& dcb, platform::LineSettings& s) {
     s.xoffChar = dcb.XoffChar;
     return true;
 }
+
+// The stamp of the reader's current pass, for CurrentReceive (set on the reader thread only).
+thread_local const TComm32::TReceiveStamp* currentReceive = nullptr;
+
+struct ReceiveScope {
+    explicit ReceiveScope(const TComm32::TReceiveStamp& stamp) { currentReceive = &stamp; }
+    ~ReceiveScope() { currentReceive = nullptr; }
+    ReceiveScope(const ReceiveScope&) = delete;
+    ReceiveScope& operator=(const ReceiveScope&) = delete;
+};
 
 void nameThisThread(const char* name) {
     pthread_setname_np(pthread_self(), name);
@@ -207,7 +218,12 @@ void TComm32::CommBeforeClose() {
 
 TErrorCode TComm32::_OpenDevice() {
     const std::optional<std::string> path = platform::PortMap{}.devicePath(FPortNo);
-    if (path) FPort = platform::openSerialPort(*path, FModemSource).port;
+    if (path) {
+        std::shared_ptr<platform::SerialPort> port =
+            platform::openSerialPort(*path, FModemSource).port;
+        std::lock_guard lock(FPortLock);
+        FPort = std::move(port);
+    }
     if (!FPort) return 4;
     if (!FPort->setEventMask(EV_RXFLAG)) return 5;
     if (!FPort->setBufferSizes(HwInSize, HwOutSize)) return 6;
@@ -335,7 +351,10 @@ void TComm32::Close() {
     FTimerStop.reset();
     FWriterWake.reset();
     FWriterStop.reset();
-    FPort.reset();
+    {
+        std::lock_guard lock(FPortLock);
+        FPort.reset();
+    }
     FDTRState = FDCB.fDtrControl != DTR_CONTROL_DISABLE;
     FRTSState = FDCB.fRtsControl != RTS_CONTROL_DISABLE;
     if (wasActive) {
@@ -357,13 +376,19 @@ bool TComm32::_ReceiveAvailable(platform::SerialPort& port) {
     while (waiting > 0) {
         const std::size_t want =
             std::min<std::size_t>(static_cast<std::size_t>(waiting), buffer.size());
+        // Counted as on their way before they leave the device, so that UnreadCount sees
+        // them in the device, here or in the queue, never nowhere.
+        FReceiving.store(static_cast<int>(want));
         const platform::IoResult r = port.read(buffer.data(), want);
-        if (r.status == platform::IoStatus::WouldBlock) return true;
-        if (r.status != platform::IoStatus::Ok) return false;
+        if (r.status != platform::IoStatus::Ok) {
+            FReceiving.store(0);
+            return r.status == platform::IoStatus::WouldBlock;
+        }
         if (r.count > 0)
             callQuietly(_LoadHandler(FWireTap), TWireDirection::Received,
                         static_cast<const std::uint8_t*>(buffer.data()), r.count);
         FInQueue->In(buffer.data(), static_cast<std::int32_t>(r.count));
+        FReceiving.store(0);
         waiting -= static_cast<int>(r.count);
     }
     return true;
@@ -380,8 +405,11 @@ void TComm32::_ReadThread(std::shared_ptr<platform::SerialPort> port,
 
     if (port->setEventMask(ReaderEventMask)) {
         while (flags->run.load()) {
+            const bool waiting = port->bytesAvailable() > 0;
             const platform::LineEvent ev = port->waitEvent(*stop);
             if (ev.kind == platform::LineEvent::Kind::Stopped || !flags->run.load()) break;
+            const TReceiveStamp stamp{std::chrono::steady_clock::now(), waiting};
+            const ReceiveScope scope(stamp);
             int bits = ev.events;
             bool lost = ev.kind == platform::LineEvent::Kind::Gone ||
                         ev.kind == platform::LineEvent::Kind::Failed;
@@ -507,6 +535,25 @@ void TComm32::fmsgCommTimer() {
 }
 
 // --- data operations --------------------------------------------------------------------------
+
+std::optional<TComm32::TReceiveStamp> TComm32::CurrentReceive() {
+    if (!currentReceive) return std::nullopt;
+    return *currentReceive;
+}
+
+int TComm32::UnreadCount() {
+    // Looked at in the order the bytes travel (device, reader, queue): bytes that move on
+    // between two looks are found at the next one.
+    std::shared_ptr<platform::SerialPort> port;
+    {
+        std::lock_guard lock(FPortLock);
+        port = FPort;
+    }
+    // A device that is gone keeps its last bytes for no reader.
+    const int inDevice = port && !DeviceGone() ? std::max(port->bytesAvailable(), 0) : 0;
+    const int inReader = FReceiving.load();
+    return inDevice + inReader + FInQueue->Count();
+}
 
 int TComm32::Read(void* buffer, int maxLength) {
     std::lock_guard lock(FInConsumeLock);

@@ -43,11 +43,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -255,6 +257,22 @@ public:
     TCommQueue* InQueue() { return FInQueue.get(); }
     TCommQueue* OutQueue() { return FOutQueue.get(); }
 
+    // Received bytes that Read has not returned yet: those the system holds for the open
+    // device, those the reader has taken from it and not yet queued, and those in the input
+    // queue. May be called from any thread. A pause in what Read returns is silence on the line
+    // only while this is 0; a reader thread that is held up leaves the bytes in the system.
+    int UnreadCount();
+
+    // How the reader came by the bytes of the received-bytes notification running on this
+    // thread: when it woke for them, and whether they were already waiting as it came back to
+    // wait (then they arrived while it was busy with the bytes before, at a moment unknown).
+    // Empty on other threads and outside the reader's notifications.
+    struct TReceiveStamp {
+        std::chrono::steady_clock::time_point woke;
+        bool waiting = false;
+    };
+    static std::optional<TReceiveStamp> CurrentReceive();
+
     // The platform handle (file descriptor) of the open port, -1 while closed.
     int fGetHandle() const;
 
@@ -318,6 +336,11 @@ private:
     template <class Handler>
     std::shared_ptr<const Handler> _LoadHandler(const std::shared_ptr<const Handler>& slot) const;
     std::shared_ptr<platform::SerialPort> FPort;  // null while closed
+    // Guards FPort's changes (on the caller's thread) against UnreadCount on other threads.
+    std::mutex FPortLock;
+    // Bytes the reader is moving from the device into the input queue (set before the
+    // device read, cleared once they are queued), so that UnreadCount never misses them.
+    std::atomic<int> FReceiving{0};
     TCommDCB FDCB;
     TCommDCB FOpenDCB;  // the settings in force while active (read by the worker threads)
     std::atomic<bool> FActive{false};

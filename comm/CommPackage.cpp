@@ -174,6 +174,7 @@ void TCommPackage::CallNotify(int NotifyType) {
 void TCommPackage::_ResetReceive() {
     inFrame_ = false;
     escapePending_ = false;
+    heldOpen_ = false;
     setImageLength(assembly_.data(), 0);
     inQueue_->Clear();
 }
@@ -311,7 +312,7 @@ void TCommPackage::_ReadHeadTailPackage() {
     }
 }
 
-bool TCommPackage::_ReadTimeoutPackage(Clock::time_point now) {
+bool TCommPackage::_ReadTimeoutPackage(Clock::time_point now, bool continued) {
     bool closed = false;
     std::array<std::uint8_t, kPortReadChunk> buffer;
     const auto limit = static_cast<std::uint32_t>(packageSize_.load());
@@ -319,9 +320,12 @@ bool TCommPackage::_ReadTimeoutPackage(Clock::time_point now) {
         const int got = port_->Read(buffer.data(), kPortReadChunk);
         if (got <= 0) break;
         // The line was quiet for the interval before these bytes: the gathered packet is
-        // complete even if the timer thread has not closed it yet.
-        if (imageLength(assembly_.data()) > 0 && _IntervalPassed(now)) closed |= _CloseAssembly();
-        lastByte_ = now;
+        // complete even if the timer thread has not closed it yet. Not so for bytes that were
+        // already waiting when the timer thread or the reader looked.
+        if (imageLength(assembly_.data()) > 0 && !continued && !heldOpen_ && _IntervalPassed(now))
+            closed |= _CloseAssembly();
+        heldOpen_ = false;
+        lastByte_ = std::max(lastByte_, now);
         const std::uint32_t n = imageLength(assembly_.data());
         const std::uint32_t room = n < limit ? limit - n : 0;
         const std::uint32_t take = std::min<std::uint32_t>(room, static_cast<std::uint32_t>(got));
@@ -340,7 +344,17 @@ bool TCommPackage::_IntervalPassed(Clock::time_point now) const {
 bool TCommPackage::_CloseAssembly() {
     _QueueAssembly();  // dropped when the queue is full
     setImageLength(assembly_.data(), 0);
+    heldOpen_ = false;
     return true;
+}
+
+bool TCommPackage::_CloseOnSilence(Clock::time_point now) {
+    if (port_->UnreadCount() == 0) return _CloseAssembly();
+    // Bytes are still on their way from the device (the reader thread has not taken them, or
+    // has not handed them over yet): the line was not silent. Wait another interval for them.
+    lastByte_ = now;
+    heldOpen_ = true;
+    return false;
 }
 
 void TCommPackage::_SignalWake() {
@@ -355,10 +369,13 @@ std::optional<TCommPackage::Clock::time_point> TCommPackage::_TimerPass(bool& cl
     std::lock_guard lock(rxMutex_);
     if (!Active() || PackageType() != cptFrameTimeout) return std::nullopt;
     const Clock::time_point now = Clock::now();
+    // Closes the packet when the interval has run out and nothing is on its way; bytes that
+    // are, continue it.
+    if (imageLength(assembly_.data()) > 0 && _IntervalPassed(now)) closed = _CloseOnSilence(now);
     // Normally the reader thread has taken the bytes already; this picks up bytes that were
-    // waiting in the port when the framer became active.
-    closed = _ReadTimeoutPackage(now);
-    if (imageLength(assembly_.data()) > 0 && _IntervalPassed(now)) closed |= _CloseAssembly();
+    // waiting in the port when the framer became active, or that the reader has queued but
+    // not announced yet.
+    closed |= _ReadTimeoutPackage(now);
     if (imageLength(assembly_.data()) > 0)
         return lastByte_ + std::chrono::milliseconds(PackageInterval());
     return now + kIdleFallback;
@@ -394,11 +411,15 @@ void TCommPackage::fNewCommNotify(TComm32* Sender, int NotifyType) {
                 }
                 if (waiting) out |= EV_RXCHAR;
             } else {
+                // The pause before these bytes is judged by when the reader woke for them,
+                // not by when this notification gets the receive side (it may wait for it).
+                const std::optional<TComm32::TReceiveStamp> stamp = TComm32::CurrentReceive();
                 bool closed = false;
                 {
                     std::lock_guard lock(rxMutex_);
                     if (Active() && PackageType() == cptFrameTimeout)
-                        closed = _ReadTimeoutPackage(Clock::now());
+                        closed = _ReadTimeoutPackage(stamp ? stamp->woke : Clock::now(),
+                                                     stamp && stamp->waiting);
                 }
                 if (closed) out |= EV_RXCHAR;
                 _SignalWake();  // the timer thread sets its deadline from the new last byte

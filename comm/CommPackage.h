@@ -19,10 +19,14 @@
 //    thread closes the packet once PackageInterval ms have passed since that byte. A pause of
 //    at least the interval always ends a packet (bytes that arrive after such a pause close the
 //    old packet first, even if the timer thread is late), bytes closer than the interval never
-//    split one, and a packet is announced about one interval after its last byte. The timer
-//    thread lives from construction to destruction and sleeps on a condition variable: with a
-//    deadline while a packet is being gathered, otherwise until woken (plus a 1 s fallback
-//    while active in cptFrameTimeout);
+//    split one, and a packet is announced about one interval after its last byte. Before it
+//    closes a packet the timer thread asks the port whether received bytes are still on their
+//    way (UnreadCount): a reader thread held up by a busy machine is not a quiet line, so the
+//    packet stays open for them. Likewise the pause before bytes the reader brings is measured
+//    from when it woke for them, and bytes that were already waiting when it came back to wait
+//    continue the packet (TComm32::CurrentReceive). The timer thread lives from construction to
+//    destruction and sleeps on a condition variable: with a deadline while a packet is being
+//    gathered, otherwise until woken (plus a 1 s fallback while active in cptFrameTimeout);
 //  - ReadPackage, WritePackage, the purges and the setters run on the caller's thread.
 // The receive side (decoder/gatherer state, assembly buffer, input packet queue) and the
 // transmit side (encoded buffer, sent count, output packet queue) are each guarded by a mutex,
@@ -161,9 +165,12 @@ private:
     void _ResetTransmit();                  // txMutex_ held
     void _ReadHeadTailPackage();            // reader thread
     using Clock = std::chrono::steady_clock;
-    bool _ReadTimeoutPackage(Clock::time_point now);    // rxMutex_ held; true: a packet closed
-    bool _IntervalPassed(Clock::time_point now) const;  // rxMutex_ held
-    bool _CloseAssembly();                              // rxMutex_ held
+    // rxMutex_ held; true: a packet closed. continued: the bytes were waiting already, so no
+    // pause is known before them.
+    bool _ReadTimeoutPackage(Clock::time_point now, bool continued = false);
+    bool _IntervalPassed(Clock::time_point now) const;          // rxMutex_ held
+    bool _CloseAssembly();                                      // rxMutex_ held
+    bool _CloseOnSilence(Clock::time_point now);                // rxMutex_ held; true: closed
     std::optional<Clock::time_point> _TimerPass(bool& closed);  // next deadline
     void _AppendAssembly(std::uint8_t c);                       // rxMutex_ held
     bool _QueueAssembly();                   // rxMutex_ held; false when dropped (queue full)
@@ -180,8 +187,11 @@ private:
     // State.
     std::atomic<bool> active_{false};
     std::atomic<bool> doubleFrameMark_{true};
-    bool inFrame_ = false;                              // rxMutex_
-    bool escapePending_ = false;                        // rxMutex_
+    bool inFrame_ = false;        // rxMutex_
+    bool escapePending_ = false;  // rxMutex_
+    // rxMutex_: the timer thread found received bytes that the framer had not taken yet when
+    // the interval ran out; the bytes taken next continue the packet.
+    bool heldOpen_ = false;
     std::chrono::steady_clock::time_point lastByte_{};  // rxMutex_: when the last byte was read
     std::uint32_t sentCount_ = 0;                       // txMutex_
     TComm32* port_;

@@ -1,5 +1,6 @@
 #include "byte_log.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "link/byte_log_format.h"
@@ -24,7 +25,9 @@ double ByteLog::secondsAt(TimePoint now) const {
 
 void ByteLog::bytes(std::string_view direction, std::span<const std::uint8_t> data, TimePoint now) {
     if (!file_ || data.empty()) return;
-    link::writeByteLogBytes(file_, secondsAt(now), direction, data);
+    // Stamped when logged, right after the read or write: the caller's time may be from before
+    // it, and a busy machine can hold the simulator between the two.
+    link::writeByteLogBytes(file_, secondsAt(std::max(now, Clock::now())), direction, data);
 }
 
 void ByteLog::note(std::string_view text, TimePoint now) {

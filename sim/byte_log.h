@@ -1,6 +1,7 @@
 // --log FILE: every byte in both directions as hex, one line per read or write, with the time
-// since the start in seconds. Directions: "rx" from the tool, "tx" to the tool, "lost" for
-// bytes due while no program had the port open. Lines starting with "#" are notes.
+// since the start in seconds, taken right after the read or write. Directions: "rx" from the
+// tool, "tx" to the tool, "lost" for bytes due while no program had the port open. Lines
+// starting with "#" are notes.
 #pragma once
 
 #include <cstdio>

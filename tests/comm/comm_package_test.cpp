@@ -3,6 +3,7 @@
 // vectors, with bytes placed straight into a closed port's input queue).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -434,6 +435,126 @@ INSTANTIATE_TEST_SUITE_P(Interval50, SilenceFraming,
                          ::testing::Values(SilenceCase{"Gaps10msJoin", 10, 1},
                                            SilenceCase{"Gaps150msSplit", 150, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The reader thread held up after the first bytes, at one of two places: in the port's own
+// notification (the next bytes wait in the system's queue), or in the wire tap (it has taken
+// the next bytes from the device and not queued them yet). The line had no pause, so it carries
+// one packet, however long past the interval the reader is held. A machine so busy that the
+// second write itself came late makes the run meaningless.
+struct HoldCase {
+    const char* name;
+    bool inTap;
+};
+
+class HeldReader : public ::testing::TestWithParam<HoldCase> {
+protected:
+    void SetUp() override {
+        ports.add(kPort, pty.slavePath());
+        comm.fSetPortNo(kPort);
+        const bool inTap = GetParam().inTap;
+        comm.fSetOnCommNotify([this, inTap](TComm32*, int type) {
+            if ((type & EV_RXCHAR) && ++notified == 1 && !inTap) hold();
+        });
+        comm.fSetWireTap([this, inTap](TWireDirection direction, const std::uint8_t*, std::size_t) {
+            if (direction == TWireDirection::Received && ++received == 2 && inTap) hold();
+        });
+    }
+    void TearDown() override {
+        release();
+        comm.Close();
+    }
+
+    void hold() {  // on the reader thread
+        std::unique_lock lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [this] { return released; });
+    }
+    void release() {
+        std::lock_guard lock(m);
+        released = true;
+        cv.notify_all();
+    }
+    bool waitHeld() {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, 5s, [this] { return held; });
+    }
+
+    commtest::VirtualPorts ports;
+    commtest::PtyPair pty;
+    TComm32 comm;
+    std::atomic<int> notified{0};
+    std::atomic<int> received{0};
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool released = false;
+};
+
+TEST_P(HeldReader, BytesNotTakenYetDoNotEndThePacket) {
+    TCommPackage pkg(&comm);  // saves the holding notification and calls it after its own
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetPkgInterval(50);
+    pkg.fSetActive(true);
+    comm.Open();
+    const auto start = std::chrono::steady_clock::now();
+    pty.write(Bytes{1, 2, 3}.data(), 3);
+    if (GetParam().inTap) {
+        ASSERT_TRUE(commtest::eventually([&] { return notified.load() > 0; }));
+    } else {
+        ASSERT_TRUE(waitHeld());
+    }
+    pty.write(Bytes{4, 5, 6}.data(), 3);
+    const auto gap = std::chrono::steady_clock::now() - start;
+    if (GetParam().inTap) {
+        ASSERT_TRUE(waitHeld());
+    }
+    std::this_thread::sleep_for(250ms);  // five intervals with the bytes on their way
+    release();
+    ASSERT_TRUE(commtest::eventually([&] { return pkg.InPackageCount() > 0; }));
+    std::this_thread::sleep_for(150ms);  // a wrongly split tail would be queued by now
+    const Packets got = drain(pkg);
+    comm.Close();
+    if (gap >= 35ms) GTEST_SKIP() << "the machine is too busy to write twice within 35 ms";
+    EXPECT_EQ(got, (Packets{{1, 2, 3, 4, 5, 6}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Interval50, HeldReader,
+                         ::testing::Values(HoldCase{"InItsNotification", false},
+                                           HoldCase{"BetweenDeviceAndQueue", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The reader brings the next bytes while the receive side is busy (here the test holds it)
+// far past the interval. The pause before them is measured from when the reader woke for
+// them, not from when it could hand them over, so they continue the packet.
+TEST_F(FramerOnPty, BytesBroughtWhileTheReceiveSideIsBusyContinueThePacket) {
+    std::atomic<int> received{0};
+    comm.fSetWireTap([&received](TWireDirection direction, const std::uint8_t*, std::size_t) {
+        if (direction == TWireDirection::Received) ++received;
+    });
+    pkg.fSetPkgType(cptFrameTimeout);
+    pkg.fSetPkgInterval(50);
+    pkg.fSetActive(true);
+    const auto start = std::chrono::steady_clock::now();
+    pty.write(Bytes{1, 2, 3}.data(), 3);
+    ASSERT_TRUE(
+        commtest::eventually([&] { return received.load() == 1 && comm.InQueue()->Count() == 0; }));
+    std::chrono::steady_clock::duration gap{};
+    {
+        const auto busy = pkg.LockReceive();
+        pty.write(Bytes{4, 5, 6}.data(), 3);
+        gap = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(commtest::eventually([&] { return received.load() == 2; }));
+        std::this_thread::sleep_for(250ms);
+    }
+    ASSERT_TRUE(waitPackets(1));
+    std::this_thread::sleep_for(150ms);  // a wrongly split tail would be queued by now
+    const Packets got = drain(pkg);
+    comm.Close();
+    comm.fSetWireTap(nullptr);
+    if (gap >= 35ms) GTEST_SKIP() << "the machine is too busy to write twice within 35 ms";
+    EXPECT_EQ(got, (Packets{{1, 2, 3, 4, 5, 6}}));
+}
 
 // A packet closed by silence is announced between one and two intervals after its last byte:
 // arriving bytes wake the framer's timer thread, which then sleeps just until the line has
