@@ -11,8 +11,8 @@
 namespace dunel::ops {
 
 struct TextField {
-    std::string text;                      // UTF-8, as shown
-    std::optional<std::string> readBytes;  // the bytes a read-back showed, while unedited
+    std::string text;                                     // UTF-8, as shown
+    std::optional<std::string> readBytes = std::nullopt;  // what a read-back showed, unedited
 };
 
 // The text without leading and trailing blanks and control characters (code points up to
