@@ -48,12 +48,13 @@ private:
     std::vector<std::string>& messages_;
 };
 
-// The user group's last three characters are the tail, the ones before them the head.
+// The user group's last three characters are the tail, the ones before them the head. A UTF-8
+// continuation byte does not start a character.
 std::size_t tailStart(std::string_view group) {
     std::size_t at = group.size();
-    for (int n = 0; n < 3 && at > 0; ++n) {
-        do --at;
-        while (at > 0 && (static_cast<unsigned char>(group[at]) & 0xC0) == 0x80);
+    for (int characters = 0; characters < 3 && at > 0;) {
+        --at;
+        if ((static_cast<unsigned char>(group[at]) & 0xC0) != 0x80) ++characters;
     }
     return at;
 }
