@@ -161,9 +161,9 @@ TEST(NetworkWrite, FieldsShapeTheRecord) {
         {"credentials as read while both fields are unedited",
          [](auto& in) {
              in.vrsUser.readBytes = "us\xB2", in.vrsPassword.readBytes = "pw\xFE";
-             in.credentialsRead = "dXOyOnB3/g==";
+             in.credentialsRead = "dXOyOnB3/g";  // unpadded: kept so
          },
-         [](auto& r) { r.credentials = "dXOyOnB3/g=="; },
+         [](auto& r) { r.credentials = "dXOyOnB3/g"; },
          {}},
         {"credentials encoded again once one field is edited",
          [](auto& in) {
