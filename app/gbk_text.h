@@ -1,5 +1,6 @@
 // Text that the receiver sends is GBK (ASCII stays ASCII); text that goes into a frame is encoded
-// as GBK, and the length limits of the input fields count bytes of that encoding.
+// as GBK, and the length limits of the input fields count bytes of that encoding. The rules are
+// ops/gbk.h's; these carry them between QString and its UTF-8.
 #pragma once
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace dunel::app {
 QString fromGbk(std::string_view bytes);
 
 // Encodes text as GBK: ASCII as it is, a Chinese character as two bytes. A character that GBK
-// cannot hold becomes the encoder's substitute byte.
+// cannot hold becomes the substitute byte.
 std::string toGbk(const QString& text);
 
 // The length of the text in GBK bytes (one Chinese character counts two).

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 
 #include "app/gbk_text.h"
-#include "app/network_text.h"
 
 namespace dunel::app {
 
@@ -26,7 +25,11 @@ void ReadBackBytes::fill(const std::string& bytes) {
 }
 
 std::string ReadBackBytes::bytesOrTrimmedText() const {
-    return bytes_ ? *bytes_ : toGbk(trimBlanks(edit_->text()));
+    return ops::fieldBytes(field());
+}
+
+ops::TextField ReadBackBytes::field() const {
+    return {edit_->text().toStdString(), bytes_};
 }
 
 }  // namespace dunel::app

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "ops/field_text.h"
+
 class QLineEdit;
 
 namespace dunel::app {
@@ -27,6 +29,8 @@ public:
     const std::optional<std::string>& bytes() const { return bytes_; }
     // The kept bytes, else the field's text as trimmed GBK.
     std::string bytesOrTrimmedText() const;
+    // The field's text and the kept bytes, as the checks of ops/ take them.
+    ops::TextField field() const;
 
 private:
     QLineEdit* edit_;

@@ -7,10 +7,10 @@
 #include "app/connection.h"
 #include "app/main_window.h"
 #include "app/network_settings.h"
-#include "app/network_text.h"
 #include "app/prompts.h"
 #include "app/receive_handler.h"
 #include "link/network_records.h"
+#include "ops/vpn.h"
 
 namespace dunel::app {
 
@@ -43,15 +43,11 @@ VpnFeature::~VpnFeature() {
 
 void VpnFeature::writeParameters() {
     if (!connection_.requirePortOpen()) return;
-    const link::VpnRecord record{user_.bytesOrTrimmedText(), password_.bytesOrTrimmedText()};
-    const char* tooLong = record.user.size() > link::kVpnUserSize           ? kUserTooLong
-                          : record.password.size() > link::kVpnPasswordSize ? kPasswordTooLong
-                                                                            : nullptr;
-    if (tooLong) {
-        form_.prompter().message(QString::fromUtf8(tooLong));
-        return;
-    }
-    connection_.write(link::buildVpnWrite(record));
+    const ops::VpnWrite write = ops::checkVpnWrite({user_.field(), password_.field()});
+    for (const std::string& message : write.messages)
+        form_.prompter().message(QString::fromStdString(message));
+    if (!write.record) return;
+    connection_.write(write.frame);
     form_.setStatus(QStringLiteral("正在设置VPN参数....."));
 }
 
@@ -62,15 +58,14 @@ void VpnFeature::readParameters() {
 }
 
 void VpnFeature::onReply(std::span<const std::uint8_t> packet) {
-    // A reply of another length, or an 80-byte record cut short, is ignored.
-    const auto reply = link::decodeVpnReply(packet);
+    const auto reply = ops::readVpnReply(packet);
     if (!reply) return;
-    if (!reply->record) {
+    if (!reply->fields) {
         form_.setStatus(QStringLiteral("参数设置成功！"));
         return;
     }
-    user_.fill(reply->record->user);
-    password_.fill(reply->record->password);
+    user_.fill(reply->fields->user.bytes);
+    password_.fill(reply->fields->password.bytes);
     network_.applyEnablement();
     form_.setStatus(QStringLiteral("参数读取完毕！"));
 }

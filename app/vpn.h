@@ -1,6 +1,6 @@
 // The "VPN参数设置" page: writes and reads the receiver's VPN user name and password (the 'G' 'V'
 // record). "是否使用VPN" only enables the two fields; the texts are sent either way. A text that
-// does not fit its field stops the write instead of being cut.
+// does not fit its field stops the write instead of being cut (the checks are ops/vpn.h's).
 #pragma once
 
 #include <QObject>
@@ -32,10 +32,6 @@ public:
     // The 'G' 'V' replies: a record fills the two fields and re-applies the network
     // enablement rule, length 0 acknowledges a write.
     void onReply(std::span<const std::uint8_t> packet);
-
-    // A text longer than its field stops the write with these; nothing is sent.
-    static constexpr const char* kUserTooLong = "VPN用户名超过长度(最多64字节)！";
-    static constexpr const char* kPasswordTooLong = "VPN密码超过长度(最多16字节)！";
 
 private:
     TForm1& form_;

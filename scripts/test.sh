@@ -16,7 +16,7 @@ for preset in default asan tsan; do
     cmake --build --preset "$preset" -j "$jobs"
     echo "== $preset tests"
     if [ "$preset" = tsan ]; then
-        ctest --preset "$preset" -j "$jobs" -L 'comm|link|sim'
+        ctest --preset "$preset" -j "$jobs" -L 'comm|link|sim|ops'
     else
         ctest --preset "$preset" -j "$jobs"
     fi

@@ -1,0 +1,45 @@
+// The "VPN参数设置" page's record ('G' 'V'): the user name and password the receiver's modem logs
+// in with. A text that does not fit its field stops the write instead of being cut.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/network_records.h"
+#include "ops/field_text.h"
+#include "ops/network.h"  // ReadText
+
+namespace dunel::ops {
+
+inline constexpr const char* kVpnUserTooLong = "VPN用户名超过长度(最多64字节)！";
+inline constexpr const char* kVpnPasswordTooLong = "VPN密码超过长度(最多16字节)！";
+
+struct VpnInput {
+    TextField user;
+    TextField password;
+};
+
+struct VpnWrite {
+    std::vector<std::string> messages;  // to show, in order
+    // The record and its frame, or nullopt when the write stops.
+    std::optional<link::VpnRecord> record;
+    link::ByteVector frame;
+};
+
+VpnWrite checkVpnWrite(const VpnInput& input);
+
+struct VpnFields {
+    ReadText user;
+    ReadText password;
+};
+// A 'G' 'V' reply to act on: the record, or (without fields) the write's acknowledgement.
+struct VpnReadBack {
+    std::optional<VpnFields> fields;
+};
+// nullopt for a packet that is not a complete 'G' 'V' reply of length 0 or 80.
+std::optional<VpnReadBack> readVpnReply(std::span<const std::uint8_t> packet);
+
+}  // namespace dunel::ops
