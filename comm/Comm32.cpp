@@ -544,13 +544,14 @@ std::optional<TComm32::TReceiveStamp> TComm32::CurrentReceive() {
 int TComm32::UnreadCount() {
     // Looked at in the order the bytes travel (device, reader, queue): bytes that move on
     // between two looks are found at the next one.
-    std::shared_ptr<platform::SerialPort> port;
+    // The device is asked under FPortLock: a copy of FPort taken out of it could outlive a
+    // Close and close the device later on this thread, failing an immediate reopen.
+    int inDevice = 0;
     {
         std::lock_guard lock(FPortLock);
-        port = FPort;
+        // A device that is gone keeps its last bytes for no reader.
+        if (FPort && !DeviceGone()) inDevice = std::max(FPort->bytesAvailable(), 0);
     }
-    // A device that is gone keeps its last bytes for no reader.
-    const int inDevice = port && !DeviceGone() ? std::max(port->bytesAvailable(), 0) : 0;
     const int inReader = FReceiving.load();
     return inDevice + inReader + FInQueue->Count();
 }

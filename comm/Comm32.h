@@ -259,8 +259,11 @@ public:
 
     // Received bytes that Read has not returned yet: those the system holds for the open
     // device, those the reader has taken from it and not yet queued, and those in the input
-    // queue. May be called from any thread. A pause in what Read returns is silence on the line
-    // only while this is 0; a reader thread that is held up leaves the bytes in the system.
+    // queue. A pause in what Read returns is silence on the line only while this is 0; a
+    // reader thread that is held up leaves the bytes in the system.
+    // Safe on any thread that keeps the input queue from being resized meanwhile (the framer
+    // calls it under its receive lock, which the queue's resize takes too). Takes FPortLock,
+    // so a caller may hold its own locks, but none that is taken while FPortLock is held.
     int UnreadCount();
 
     // How the reader came by the bytes of the received-bytes notification running on this
@@ -336,7 +339,8 @@ private:
     template <class Handler>
     std::shared_ptr<const Handler> _LoadHandler(const std::shared_ptr<const Handler>& slot) const;
     std::shared_ptr<platform::SerialPort> FPort;  // null while closed
-    // Guards FPort's changes (on the caller's thread) against UnreadCount on other threads.
+    // Guards FPort's changes (on the caller's thread) against UnreadCount on other threads,
+    // which asks the device while holding it. Nothing else is locked while it is held.
     std::mutex FPortLock;
     // Bytes the reader is moving from the device into the input queue (set before the
     // device read, cleared once they are queued), so that UnreadCount never misses them.
