@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -78,6 +79,18 @@ protected:
 
     TComm32 comm;
     TCommPackage pkg;
+};
+
+// Installs a wire tap for one scope and removes it on every way out of it.
+class ScopedWireTap {
+public:
+    ScopedWireTap(TComm32& comm, TWireTap tap) : comm_(comm) { comm_.fSetWireTap(std::move(tap)); }
+    ~ScopedWireTap() { comm_.fSetWireTap(nullptr); }
+    ScopedWireTap(const ScopedWireTap&) = delete;
+    ScopedWireTap& operator=(const ScopedWireTap&) = delete;
+
+private:
+    TComm32& comm_;
 };
 
 // A framer on an open port whose far end is a pseudo-terminal master.
@@ -479,6 +492,12 @@ protected:
         std::unique_lock lock(m);
         return cv.wait_for(lock, 5s, [this] { return held; });
     }
+    // Declared after the test's framer, so that any way out of the test lets the reader go
+    // before the framer's destructor waits for the notification it is held in.
+    struct ReleaseOnExit {
+        HeldReader& fixture;
+        ~ReleaseOnExit() { fixture.release(); }
+    };
 
     commtest::VirtualPorts ports;
     commtest::PtyPair pty;
@@ -493,6 +512,7 @@ protected:
 
 TEST_P(HeldReader, BytesNotTakenYetDoNotEndThePacket) {
     TCommPackage pkg(&comm);  // saves the holding notification and calls it after its own
+    const ReleaseOnExit releaseFirst{*this};
     pkg.fSetPkgType(cptFrameTimeout);
     pkg.fSetPkgInterval(50);
     pkg.fSetActive(true);
@@ -526,33 +546,46 @@ INSTANTIATE_TEST_SUITE_P(Interval50, HeldReader,
 
 // The reader brings the next bytes while the receive side is busy (here the test holds it)
 // far past the interval. The pause before them is measured from when the reader woke for
-// them, not from when it could hand them over, so they continue the packet.
+// them, not from when it could hand them over, so they continue the packet. That pause runs
+// from the reader's wake for the first bytes (after the first write) to its wake for the next
+// (before the wire tap sees them): a tap that saw them within 45 ms of the first write bounds
+// it below the 50 ms interval. A reader that woke later makes the run meaningless.
 TEST_F(FramerOnPty, BytesBroughtWhileTheReceiveSideIsBusyContinueThePacket) {
-    std::atomic<int> received{0};
-    comm.fSetWireTap([&received](TWireDirection direction, const std::uint8_t*, std::size_t) {
-        if (direction == TWireDirection::Received) ++received;
-    });
+    using Clock = std::chrono::steady_clock;
+    struct Tapped {
+        std::atomic<std::size_t> bytes{0};
+        std::atomic<Clock::rep> sixthAt{0};  // when the tap saw the sixth byte
+    };
+    // Shared with the tap, which may still be running on the reader thread when this returns.
+    auto tapped = std::make_shared<Tapped>();
+    const ScopedWireTap tap(
+        comm, [tapped](TWireDirection direction, const std::uint8_t*, std::size_t n) {
+            if (direction != TWireDirection::Received) return;
+            if (tapped->bytes += n; tapped->bytes >= 6 && tapped->sixthAt.load() == 0)
+                tapped->sixthAt.store(Clock::now().time_since_epoch().count());
+        });
     pkg.fSetPkgType(cptFrameTimeout);
     pkg.fSetPkgInterval(50);
     pkg.fSetActive(true);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     pty.write(Bytes{1, 2, 3}.data(), 3);
-    ASSERT_TRUE(
-        commtest::eventually([&] { return received.load() == 1 && comm.InQueue()->Count() == 0; }));
-    std::chrono::steady_clock::duration gap{};
+    ASSERT_TRUE(commtest::eventually(
+        [&] { return tapped->bytes.load() == 3 && comm.InQueue()->Count() == 0; }));
     {
         const auto busy = pkg.LockReceive();
         pty.write(Bytes{4, 5, 6}.data(), 3);
-        gap = std::chrono::steady_clock::now() - start;
-        ASSERT_TRUE(commtest::eventually([&] { return received.load() == 2; }));
+        ASSERT_TRUE(commtest::eventually([&] { return tapped->sixthAt.load() != 0; }));
         std::this_thread::sleep_for(250ms);
     }
     ASSERT_TRUE(waitPackets(1));
     std::this_thread::sleep_for(150ms);  // a wrongly split tail would be queued by now
     const Packets got = drain(pkg);
-    comm.Close();
-    comm.fSetWireTap(nullptr);
-    if (gap >= 35ms) GTEST_SKIP() << "the machine is too busy to write twice within 35 ms";
+    const Clock::time_point sixthAt{Clock::duration{tapped->sixthAt.load()}};
+    if (sixthAt - start >= 45ms)
+        GTEST_SKIP()
+            << "the machine is too busy: the reader took the second bytes "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(sixthAt - start).count()
+            << " ms after the first write";
     EXPECT_EQ(got, (Packets{{1, 2, 3, 4, 5, 6}}));
 }
 
