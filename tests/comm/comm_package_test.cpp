@@ -554,7 +554,8 @@ TEST_F(FramerOnPty, BytesBroughtWhileTheReceiveSideIsBusyContinueThePacket) {
     using Clock = std::chrono::steady_clock;
     struct Tapped {
         std::atomic<std::size_t> bytes{0};
-        std::atomic<Clock::rep> sixthAt{0};  // when the tap saw the sixth byte
+        std::atomic<Clock::rep> sixthAt{0};           // when the tap saw the sixth byte
+        std::atomic<std::size_t> notifiedThrough{0};  // bytes seen when a notification ended
     };
     // Shared with the tap, which may still be running on the reader thread when this returns.
     auto tapped = std::make_shared<Tapped>();
@@ -564,13 +565,19 @@ TEST_F(FramerOnPty, BytesBroughtWhileTheReceiveSideIsBusyContinueThePacket) {
             if (tapped->bytes += n; tapped->bytes >= 6 && tapped->sixthAt.load() == 0)
                 tapped->sixthAt.store(Clock::now().time_since_epoch().count());
         });
+    // The receive side may be taken only once the reader is done with the first bytes: a
+    // notification still waiting for it would keep the reader from the next ones.
+    const TCommNotifyEvent framer = comm.fGetOnCommNotify();
+    comm.fSetOnCommNotify([framer, tapped](TComm32* sender, int type) {
+        framer(sender, type);
+        if (type & EV_RXCHAR) tapped->notifiedThrough.store(tapped->bytes.load());
+    });
     pkg.fSetPkgType(cptFrameTimeout);
     pkg.fSetPkgInterval(50);
     pkg.fSetActive(true);
     const auto start = Clock::now();
     pty.write(Bytes{1, 2, 3}.data(), 3);
-    ASSERT_TRUE(commtest::eventually(
-        [&] { return tapped->bytes.load() == 3 && comm.InQueue()->Count() == 0; }));
+    ASSERT_TRUE(commtest::eventually([&] { return tapped->notifiedThrough.load() == 3; }));
     {
         const auto busy = pkg.LockReceive();
         pty.write(Bytes{4, 5, 6}.data(), 3);
