@@ -814,3 +814,28 @@ TEST(FramerLifetime, DestroyedWhileThePortRunsRestoresTheCallback) {
     EXPECT_EQ(comm.Read(buffer.data(), 4), 1);
     comm.Close();
 }
+
+// The framer's timer thread asks the port for its unread bytes at any moment, also while the
+// caller closes and at once reopens it: the device must be closed by the Close itself, or the
+// reopen finds it still held.
+TEST_F(FramerOnPty, ReopenRightAfterCloseWhileTheUnreadCountIsAsked) {
+    std::atomic<bool> asking{true};
+    std::thread asker([&] {
+        while (asking.load()) comm.UnreadCount();
+    });
+    int failed = 0;
+    for (int i = 0; i < 200; ++i) {
+        try {
+            comm.Close();
+        } catch (const EComm32Error&) {  // a worker thread slow to stop is not the point here
+        }
+        try {
+            comm.Open();
+        } catch (const EComm32Error&) {
+            ++failed;
+        }
+    }
+    asking.store(false);
+    asker.join();
+    EXPECT_EQ(failed, 0);
+}
