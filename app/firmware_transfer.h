@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "link/firmware_loader.h"
+#include "ops/sync_wait.h"
 
 class QIODevice;
 class TForm1;
@@ -27,7 +28,6 @@ class TForm1;
 namespace dunel::app {
 
 class ConnectionFeature;
-class PacketDeliveryOff;
 enum class PortCloseReason;
 
 class FirmwareTransferFeature {
@@ -100,7 +100,7 @@ private:
     std::uint32_t bytesSent_ = 0;
     std::uint32_t lastBlockLength_ = 0;
     link::LoaderReplyScanner scanner_;
-    std::unique_ptr<PacketDeliveryOff> deliveryOff_;
+    std::unique_ptr<ops::PacketDeliveryOff> deliveryOff_;
     std::unique_ptr<QObject> closeGuard_;
     QObject context_;
 };

@@ -1,52 +1,13 @@
-// The synchronous waits of the connection, the identification and the format: poll the
-// device's raw Read until the reply is complete, its time limit has passed or the port is
-// lost. Packet delivery must be off meanwhile: hold a PacketDeliveryOff for the whole
-// exchange (request written inside it), so delivery is back on at every way out.
+// The synchronous waits of the window's features are the operations core's.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "link/sync_reply.h"
-
-class Clock;
-
-namespace KestrinComm32 {
-class TRkCustomCommDevice;
-}
+#include "ops/sync_wait.h"
 
 namespace dunel::app {
 
-enum class WaitOutcome {
-    Done,      // the reply is complete
-    TimedOut,  // the time limit passed first
-    PortLost,  // the port closed or its device went during the wait
-};
-
-struct SyncResult {
-    WaitOutcome outcome = WaitOutcome::TimedOut;
-    std::vector<std::uint8_t> collected;  // the bytes after the reply pattern
-};
-
-// Reads up to 300 bytes at a time. When a read brings nothing, the wait gives up the processor
-// for one idle step of the clock instead of spinning. A port that is no longer open, or whose
-// device has gone, ends the wait as PortLost: the caller reports nothing, the connection
-// reports the loss once when the window's events run again.
-SyncResult waitForReply(KestrinComm32::TRkCustomCommDevice& device, Clock& clock,
-                        link::SyncReply kind);
-
-// Switches the device's packet delivery off for its lifetime and back on when it goes, on
-// every way out of the scope (an exception included).
-class PacketDeliveryOff {
-public:
-    explicit PacketDeliveryOff(KestrinComm32::TRkCustomCommDevice& device);
-    ~PacketDeliveryOff();
-
-    PacketDeliveryOff(const PacketDeliveryOff&) = delete;
-    PacketDeliveryOff& operator=(const PacketDeliveryOff&) = delete;
-
-private:
-    KestrinComm32::TRkCustomCommDevice& device_;
-};
+using ops::PacketDeliveryOff;
+using ops::SyncResult;
+using ops::waitForReply;
+using ops::WaitOutcome;
 
 }  // namespace dunel::app

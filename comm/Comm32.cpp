@@ -217,7 +217,8 @@ void TComm32::CommBeforeClose() {
 // --- open and close ---------------------------------------------------------------------------
 
 TErrorCode TComm32::_OpenDevice() {
-    const std::optional<std::string> path = platform::PortMap{}.devicePath(FPortNo);
+    const std::optional<std::string> path =
+        FDevicePath.empty() ? platform::PortMap{}.devicePath(FPortNo) : FDevicePath;
     if (path) {
         std::shared_ptr<platform::SerialPort> port =
             platform::openSerialPort(*path, FModemSource).port;

@@ -299,6 +299,10 @@ public:
     TCommEvent fGetBeforeClose() const;
     // Sees every byte read from and written to the device; it only observes.
     void fSetWireTap(TWireTap tap);
+    // A device file opened at the next Open instead of the port map's device for PortNo
+    // (empty, the default: the port map decides). For callers that name a device directly.
+    void fSetDevicePath(std::string path) { FDevicePath = std::move(path); }
+    const std::string& fGetDevicePath() const { return FDevicePath; }
 
     // Where the modem lines are read from at the next Open; null (the default) reads the
     // device itself. Tests inject lines that a pseudo-terminal cannot show.
@@ -353,6 +357,7 @@ private:
     bool FRTSState = true;
     int FPortNo = 2;
     std::string FDeviceName;
+    std::string FDevicePath;
 
     std::unique_ptr<TCommQueue> FInQueue;
     std::unique_ptr<TCommQueue> FOutQueue;

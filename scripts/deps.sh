@@ -8,7 +8,8 @@ set -euo pipefail
 # libclang-rt-14-dev (libFuzzer and the sanitizer runtimes for clang) for the fuzz targets.
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           fonts-noto-cjk ccache qt6-translations-l10n
-          desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev)
+          desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev
+          libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -29,8 +29,9 @@ struct Spawned {
     int errFd = -1;
 };
 
-Spawned spawnSim(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                 const std::vector<std::string>& wrapper = {}) {
+Spawned spawnProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env,
+                     const std::vector<std::string>& wrapper = {}) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t fa;
@@ -38,7 +39,7 @@ Spawned spawnSim(const std::vector<std::string>& args, const std::vector<std::st
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
     std::vector<std::string> argStrings = wrapper;
-    argStrings.push_back(DUNEL_SIM_PATH);
+    argStrings.push_back(program);
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
@@ -71,19 +72,24 @@ Spawned spawnSim(const std::vector<std::string>& args, const std::vector<std::st
     return s;
 }
 
-// Reads the fd until EOF or the deadline.
-std::string readAll(int fd, Clock::time_point deadline) {
-    std::string text;
+// Reads both pipes until both reach EOF or the deadline (both at once, so that neither fills).
+void readBoth(int outFd, int errFd, std::string& out, std::string& err,
+              Clock::time_point deadline) {
+    bool outOpen = true, errOpen = true;
     char buf[4096];
-    while (Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
+    while ((outOpen || errOpen) && Clock::now() < deadline) {
+        pollfd p[2] = {{outOpen ? outFd : -1, POLLIN, 0}, {errOpen ? errFd : -1, POLLIN, 0}};
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-        if (::poll(&p, 1, static_cast<int>(std::max<long>(left, 0))) <= 0) break;
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
+        if (::poll(p, 2, static_cast<int>(std::max<long>(left, 0))) <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].fd < 0 || p[i].revents == 0) continue;
+            const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+            if (n > 0)
+                (i == 0 ? out : err).append(buf, static_cast<std::size_t>(n));
+            else
+                (i == 0 ? outOpen : errOpen) = false;
+        }
     }
-    return text;
 }
 
 int waitExit(pid_t pid, milliseconds timeout) {
@@ -119,12 +125,15 @@ TempDir::~TempDir() {
 }
 
 RunResult runSimToEnd(const std::vector<std::string>& args) {
+    return runToEnd(DUNEL_SIM_PATH, args);
+}
+
+RunResult runToEnd(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env, milliseconds timeout) {
     RunResult r;
-    Spawned s = spawnSim(args, {});
+    Spawned s = spawnProgram(program, args, env);
     if (s.pid < 0) return r;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    r.out = readAll(s.outFd, deadline);
-    r.err = readAll(s.errFd, deadline);
+    readBoth(s.outFd, s.errFd, r.out, r.err, Clock::now() + timeout);
     ::close(s.outFd);
     ::close(s.errFd);
     r.exitCode = waitExit(s.pid, milliseconds(10000));
@@ -154,7 +163,7 @@ SimProcess::SimProcess(std::vector<std::string> args, std::vector<std::string> e
         args.insert(args.begin(), portsDir());
         args.insert(args.begin(), "--ports-dir");
     }
-    Spawned s = spawnSim(args, env, wrapper);
+    Spawned s = spawnProgram(DUNEL_SIM_PATH, args, env, wrapper);
     if (s.pid < 0) {
         error_ = "cannot start " DUNEL_SIM_PATH;
         return;

@@ -42,6 +42,12 @@ struct RunResult {
 // Runs dunel-sim with the arguments to its end (for --help and bad options).
 RunResult runSimToEnd(const std::vector<std::string>& args);
 
+// Runs a program to its end with `env` entries added ("NAME=value"; "NAME=" removes NAME),
+// reading its stdout and stderr; killed when it runs longer than the timeout.
+RunResult runToEnd(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env = {},
+                   milliseconds timeout = milliseconds(60000));
+
 // Runs a command to its end; its exit code, or -1 when it could not start.
 int runCommand(const std::vector<std::string>& argv);
 

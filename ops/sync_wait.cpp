@@ -1,12 +1,12 @@
-#include "app/sync_read.h"
+#include "ops/sync_wait.h"
 
 #include <array>
 #include <span>
 
-#include "app/clock.h"
 #include "comm/RkCommDevice.h"
+#include "ops/clock.h"
 
-namespace dunel::app {
+namespace dunel::ops {
 
 SyncResult waitForReply(KestrinComm32::TRkCustomCommDevice& device, Clock& clock,
                         link::SyncReply kind) {
@@ -36,4 +36,4 @@ PacketDeliveryOff::~PacketDeliveryOff() {
     device_.setUsePackage(true);
 }
 
-}  // namespace dunel::app
+}  // namespace dunel::ops

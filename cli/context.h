@@ -1,0 +1,62 @@
+// What every dunelctl command shares: the global options, the session on the chosen port
+// (opened on first use), and the output in the chosen form (text or one JSON document).
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "ops/clock.h"
+#include "ops/result.h"
+#include "ops/session.h"
+
+namespace dunel::cli {
+
+struct Globals {
+    std::string port;    // "COM<n>"
+    std::string device;  // a device file, instead of a port name
+    int baud = 19200;
+    bool json = false;
+    double timeoutS = 0;  // 0: each exchange keeps the protocol's own time limit
+};
+
+class Context {
+public:
+    Globals globals;
+
+    ::Clock& clock() { return clock_; }
+    // The session on the chosen port, opened on first use. Invalid when no port was chosen;
+    // OpenFailed with the window's explanation when it cannot be opened.
+    ops::Result<ops::Session*> session();
+    // The time limit of an exchange: the protocol's own, or --timeout when given.
+    int limitMs(int protocolMs) const;
+
+    // Ends a command with success: prints `data` (as one JSON document, with "ok": true
+    // added) or `text` (as it is, followed by a newline when it lacks one). Returns 0.
+    int succeed(nlohmann::json data, const std::string& text);
+    // Ends a command with the failure: messages on stderr (JSON: {"ok": false, "error":
+    // {"kind", "messages"}} on stdout). Returns the exit code of its kind.
+    int fail(const ops::Failure& failure);
+    // Progress on stderr, only when stderr is a terminal and the output is not JSON.
+    bool showsProgress() const;
+
+    // The exit code of the command that ran (set by runCommand).
+    int exitCode = kUnset;
+    static constexpr int kUnset = -1;
+
+private:
+    ops::SteadyClock clock_;
+    std::unique_ptr<ops::Session> session_;
+};
+
+// Runs a command's body and keeps its exit code; an exception becomes an internal fault
+// reported like any failure.
+void runCommand(Context& ctx, const std::function<int()>& body);
+
+// Each file of commands adds its subcommands to the application.
+void addPortsCommand(CLI::App& app, Context& ctx);
+void addInfoCommand(CLI::App& app, Context& ctx);
+
+}  // namespace dunel::cli

@@ -1,0 +1,40 @@
+// dunelctl: every job of the window from the command line. Global options choose the port and
+// the output form; each subcommand is one operation of the operations core.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/context.h"
+#include "cli/exit_codes.h"
+
+namespace {
+
+void addGlobalOptions(CLI::App& app, dunel::cli::Globals& g) {
+    auto* port = app.add_option("--port", g.port, "the port, COM<n>");
+    app.add_option("--device", g.device, "a serial device file instead of a port name")
+        ->excludes(port);
+    app.add_option("--baud", g.baud, "line rate in bit/s (default 19200)");
+    app.add_flag("--json", g.json, "one JSON document on stdout");
+    app.add_option("--timeout", g.timeoutS,
+                   "time limit of each exchange in seconds (default: the protocol's own)")
+        ->check(CLI::PositiveNumber);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace dunel::cli;
+    Context ctx;
+    CLI::App app{"dunelctl: manage a Dunel or Ardel GNSS receiver over a serial port", "dunelctl"};
+    app.set_version_flag("--version", std::string("dunelctl ") + DUNEL_VERSION);
+    app.require_subcommand(1);
+    addGlobalOptions(app, ctx.globals);
+    addPortsCommand(app, ctx);
+    addInfoCommand(app, ctx);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int rc = app.exit(e);
+        return rc == 0 ? kExitOk : kExitUsage;
+    }
+    return ctx.exitCode == Context::kUnset ? kExitInternal : ctx.exitCode;
+}

@@ -1,0 +1,21 @@
+#include "ops/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace dunel::ops {
+
+std::int64_t SteadyClock::nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SteadyClock::pauseMs(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SteadyClock::idleStep() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace dunel::ops
