@@ -30,6 +30,13 @@ int main(int argc, char** argv) {
     addGlobalOptions(app, ctx.globals);
     addPortsCommand(app, ctx);
     addInfoCommand(app, ctx);
+    addStaticCommands(app, ctx);
+    addFilesCommands(app, ctx);
+    addNetworkCommands(app, ctx);
+    addGgaCommands(app, ctx);
+    addRadioCommands(app, ctx);
+    addFirmwareCommand(app, ctx);
+    addConfigCommands(app, ctx);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

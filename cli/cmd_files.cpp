@@ -1,0 +1,8 @@
+// Not yet built: registers no command.
+#include "cli/context.h"
+
+namespace dunel::cli {
+
+void addFilesCommands(CLI::App&, Context&) {}
+
+}  // namespace dunel::cli

@@ -1,0 +1,15 @@
+#include "cli/profile_section.h"
+
+namespace dunel::cli {
+
+std::vector<ProfileSection> profileSections() {
+    std::vector<ProfileSection> all;
+    for (auto make : {staticProfileSection, networkProfileSection, vpnProfileSection,
+                      radioProfileSection}) {
+        ProfileSection s = make();
+        if (!s.name.empty()) all.push_back(std::move(s));
+    }
+    return all;
+}
+
+}  // namespace dunel::cli

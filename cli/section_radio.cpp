@@ -1,0 +1,10 @@
+// Not yet built: an empty section, left out of profiles.
+#include "cli/profile_section.h"
+
+namespace dunel::cli {
+
+ProfileSection radioProfileSection() {
+    return {};
+}
+
+}  // namespace dunel::cli
