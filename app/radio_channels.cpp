@@ -58,93 +58,57 @@ void RadioChannelsFeature::writeChannels() {
     if (!form_.prompter().askPermission()) return;
 
     // Every cell is converted before anything is sent: the first one that fails stops it all.
-    const StringGrid* grid = form_.widgets().channelGrid;
-    link::ChannelCodes transmit{};
-    link::ChannelCodes receive{};
-    for (std::size_t k = 0; k < link::kShownChannels; ++k) {
-        const int row = static_cast<int>(k) + 1;
-        for (const int col : {kTransmitColumn, kReceiveColumn}) {
-            const link::CellCode c = link::cellTextToCode(grid->cell(col, row).toStdU32String());
-            if (c.error) {
-                form_.prompter().message(
-                    cellErrorMessage(static_cast<int>(k), col == kTransmitColumn, *c.error));
-                return;
-            }
-            (col == kTransmitColumn ? transmit : receive)[k] = c.code;
-        }
+    const auto table = ops::checkChannelTable(gridTexts());
+    if (!table) {
+        form_.prompter().message(text(table.failure().messages.front()));
+        return;
     }
-    connection_.write(link::buildWriteChannelsFrame(transmit, receive));
+    connection_.write(link::buildWriteChannelsFrame(table.value().transmit, table.value().receive));
 }
 
 void RadioChannelsFeature::showDefaults() {
     const link::Band band = selectedBand();
-    form_.prompter().message(band == link::Band::Mhz460 ? kDefaults460 : kDefaults230);
-    const auto texts = link::defaultChannelTexts(band);
-    StringGrid* grid = form_.widgets().channelGrid;
-    for (std::size_t k = 0; k < link::kShownChannels; ++k) {
-        const int row = static_cast<int>(k) + 1;
-        grid->setCell(kTransmitColumn, row, text(texts[k]));
-        grid->setCell(kReceiveColumn, row, text(texts[k]));
-    }
+    form_.prompter().message(ops::defaultsNote(band));
+    fillGrid(ops::defaultChannelTable(band));
     form_.widgets().airRateCombo->setCurrentIndex(kRateItem19200);
 }
 
 void RadioChannelsFeature::onReply(std::span<const std::uint8_t> packet,
                                    const link::PacketClass& k) {
     if (k.radioCommand == 'b') {
-        form_.prompter().message(kWriteDone);
-        form_.setStatus(kWriteDone);
+        form_.prompter().message(ops::kChannelsWritten);
+        form_.setStatus(ops::kChannelsWritten);
     } else if (k.radioCommand == 'd') {
         // A reply too short to hold the sixteen code pairs is not read at all.
         const auto table = link::decodeChannelTableReply(packet);
         if (!table) return;
-        fillGrid(*table);
-        form_.setStatus(kReadDone);
-        compareWithDefaults();
+        fillGrid(ops::channelTextsOf(*table));
+        form_.setStatus(ops::kChannelsRead);
+        // The comparison reads the grid as it stands now, with the band selected now.
+        const auto differences = ops::compareWithDefaults(gridTexts(), selectedBand());
+        for (const std::string& m : ops::comparisonMessages(differences))
+            form_.prompter().message(text(m));
     }
 }
 
-void RadioChannelsFeature::fillGrid(const link::ChannelTable& table) {
+ops::ChannelTexts RadioChannelsFeature::gridTexts() const {
+    const StringGrid* grid = form_.widgets().channelGrid;
+    ops::ChannelTexts texts;
+    for (std::size_t k = 0; k < link::kShownChannels; ++k) {
+        const int row = static_cast<int>(k) + 1;
+        texts.transmit[k] = grid->cell(kTransmitColumn, row).toStdString();
+        texts.receive[k] = grid->cell(kReceiveColumn, row).toStdString();
+    }
+    return texts;
+}
+
+void RadioChannelsFeature::fillGrid(const ops::ChannelTexts& texts) {
     StringGrid* grid = form_.widgets().channelGrid;
     for (std::size_t k = 0; k < link::kShownChannels; ++k) {
         const int row = static_cast<int>(k) + 1;
-        grid->setCell(kTransmitColumn, row, text(link::frequencyTextOfCode(table.transmit[k])));
-        grid->setCell(kReceiveColumn, row, text(link::frequencyTextOfCode(table.receive[k])));
+        grid->setCell(kTransmitColumn, row, text(texts.transmit[k]));
+        grid->setCell(kReceiveColumn, row, text(texts.receive[k]));
     }
-}
-
-void RadioChannelsFeature::compareWithDefaults() {
-    const auto defaults = link::defaultChannelTexts(selectedBand());
-    const StringGrid* grid = form_.widgets().channelGrid;
-    QList<int> transmit;
-    QList<int> receive;
-    for (std::size_t k = 0; k < link::kShownChannels; ++k) {
-        const int row = static_cast<int>(k) + 1;
-        const QString expected = text(defaults[k]);
-        if (grid->cell(kTransmitColumn, row) != expected) transmit << static_cast<int>(k);
-        if (grid->cell(kReceiveColumn, row) != expected) receive << static_cast<int>(k);
-    }
-    if (!transmit.isEmpty()) form_.prompter().message(differenceMessage(transmit, true));
-    if (!receive.isEmpty()) form_.prompter().message(differenceMessage(receive, false));
-    if (transmit.isEmpty() && receive.isEmpty()) form_.prompter().message(kAllDefault);
-}
-
-QString RadioChannelsFeature::cellErrorMessage(int channel, bool transmit,
-                                               link::CellTextError error) {
-    QString m = QStringLiteral("频道") + QString::number(channel);
-    m += transmit ? QStringLiteral("发射频率输入有误！") : QStringLiteral("接收频率输入有误！");
-    // Only the character failure runs on without a line break.
-    if (error != link::CellTextError::Character) m += QStringLiteral("\r\n");
-    m += QStringLiteral("频率格式为：xxx.xxx(x只能是0~9数字）\r\n");
-    m += QStringLiteral("必须按格式输入！");
-    return m;
-}
-
-QString RadioChannelsFeature::differenceMessage(const QList<int>& channels, bool transmit) {
-    QString m = QStringLiteral("请注意：频道 ");
-    for (int k : channels) m += QString::number(k) + QStringLiteral(", ");
-    m += transmit ? QStringLiteral(" 发射频率非默认值！") : QStringLiteral(" 接收频率非默认值！");
-    return m;
 }
 
 }  // namespace dunel::app

@@ -12,14 +12,9 @@
 #include "app/receive_handler.h"
 #include "link/radio_frames.h"
 #include "link/receive_dispatch.h"
+#include "ops/radio.h"
 
 namespace dunel::app {
-
-namespace {
-
-constexpr int kRateItem9600 = 0;
-
-}  // namespace
 
 RadioLinkFeature::RadioLinkFeature(TForm1& form, ConnectionFeature& connection,
                                    ReceiveHandler& receiver)
@@ -43,10 +38,10 @@ RadioLinkFeature::~RadioLinkFeature() {
 
 void RadioLinkFeature::connectRadio() {
     if (!connection_.requirePortOpen()) return;
-    const bool host = form_.widgets().modelLabel->text() == QString::fromUtf8(kArdelModel);
-    connection_.write(
-        link::buildPassThroughFrame(host ? link::kPassThroughHost : link::kPassThroughHostModule));
-    form_.setStatus(host ? kHostPassThrough : kHostModulePassThrough);
+    const std::uint8_t target =
+        ops::passThroughTarget(form_.widgets().modelLabel->text().toStdString());
+    connection_.write(link::buildPassThroughFrame(target));
+    form_.setStatus(ops::passThroughStatus(target));
 }
 
 void RadioLinkFeature::setAirRate() {
@@ -54,10 +49,9 @@ void RadioLinkFeature::setAirRate() {
     if (!form_.prompter().askPermission()) return;
     // Only the first item, chosen and shown, selects 9600: the start-up text "19200" with no item
     // selected does not, nor does a text typed over (or cleared from) the chosen "9600".
-    const bool slow = selectedItem(form_.widgets().airRateCombo) == kRateItem9600;
-    connection_.write(
-        link::buildSetAirRateFrame(slow ? link::kAirRateCode9600 : link::kAirRateCode19200));
-    form_.clock().pauseMs(kRateQueryDelayMs);
+    connection_.write(link::buildSetAirRateFrame(
+        ops::airRateCodeOfItem(selectedItem(form_.widgets().airRateCombo))));
+    form_.clock().pauseMs(ops::kAirRateQueryDelayMs);
     connection_.write(link::buildQueryAirRateFrame());
 }
 
@@ -68,14 +62,14 @@ void RadioLinkFeature::queryAirRate() {
 
 void RadioLinkFeature::onReply(std::span<const std::uint8_t> packet, const link::PacketClass& k) {
     if (k.radioCommand == 'q') {
-        form_.setStatus(kRateWritten);
-        form_.prompter().message(kRateWritten);
+        form_.setStatus(ops::kAirRateWritten);
+        form_.prompter().message(ops::kAirRateWritten);
     } else if (k.radioCommand == 's') {
         // A reply too short to hold the rate code is not read.
         const auto code = link::decodeAirRateReply(packet);
         if (!code) return;
         if (const auto baud = link::airRateBaud(*code))
-            form_.setStatus(QString::fromUtf8(kRateInUse) + QString::number(*baud));
+            form_.setStatus(QString::fromStdString(ops::airRateInUseText(*baud)));
     }
 }
 

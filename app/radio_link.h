@@ -1,7 +1,8 @@
 // The link to the built-in UHF radio: "连接内置电台" switches the receiver's data link through to
 // the radio, "设置空中波特率" writes the air rate of the selector (after the permission dialog)
 // and asks for it back, "查询空中波特率" asks for the rate in use. The radio's 'q' reply
-// acknowledges a rate write, its 's' reply reports the rate.
+// acknowledges a rate write, its 's' reply reports the rate. The rules (target byte, rate codes,
+// texts) are the operations core's (ops/radio.h).
 #pragma once
 
 #include <QObject>
@@ -34,16 +35,6 @@ public:
 
     // The radio's 'q' and 's' replies.
     void onReply(std::span<const std::uint8_t> packet, const link::PacketClass& k);
-
-    // The pause between the rate write and the query that follows it.
-    static constexpr int kRateQueryDelayMs = 500;
-
-    // The model label text that makes the pass-through frame address the host itself.
-    static constexpr const char* kArdelModel = "仪器型号：Ardel";
-    static constexpr const char* kHostModulePassThrough = "主机模块已进入数据链直通方式！";
-    static constexpr const char* kHostPassThrough = "主机已进入数据链直通方式！";
-    static constexpr const char* kRateWritten = "写电台空中波特率成功!";
-    static constexpr const char* kRateInUse = "现用电台空中波特率：";
 
 private:
     TForm1& form_;

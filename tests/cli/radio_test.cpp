@@ -1,0 +1,226 @@
+// dunelctl radio against dunel-sim: pass-through, the channel table, the air rate, the refusals
+// that send nothing, and time-outs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli_harness.h"
+
+namespace dunel::cli::test {
+namespace {
+
+using nlohmann::json;
+
+const std::string kHint = "频率格式为：xxx.xxx(x只能是0~9数字）\r\n必须按格式输入！";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Lines of the simulator's byte log that carry bytes from the tool.
+int linesFromTool(const std::string& log) {
+    int n = 0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" rx ") != std::string::npos) ++n;
+    return n;
+}
+
+void connect(const SimReceiver& sim) {
+    const RunResult r = sim.run({"radio", "connect"});
+    ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+}
+
+TEST(RadioCli, ConnectChoosesTheTargetByTheIdentifiedModel) {
+    struct Case {
+        std::vector<std::string> simArgs;
+        std::vector<std::string> extra;
+        int target;
+        std::string status;
+    };
+    const Case cases[] = {
+        {{}, {}, 0x0A, "主机模块已进入数据链直通方式！"},
+        {{"--model", "ardel"}, {}, 0x01, "主机已进入数据链直通方式！"},
+        {{}, {"--model", "ardel"}, 0x01, "主机已进入数据链直通方式！"},
+    };
+    for (const auto& c : cases) {
+        SimReceiver sim(c.simArgs);
+        ASSERT_TRUE(sim.started());
+        std::vector<std::string> args{"radio", "connect"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult text = sim.run(args);
+        EXPECT_EQ(text.exitCode, kExitOk) << text.err;
+        EXPECT_EQ(text.out, c.status + "\n");
+        int rc = -1;
+        const json doc = sim.runJson(args, &rc);
+        EXPECT_EQ(rc, kExitOk);
+        EXPECT_EQ(doc["target"], c.target);
+        EXPECT_EQ(doc["status"], c.status);
+        EXPECT_EQ(doc["ok"], true);
+    }
+}
+
+TEST(RadioCli, TheRadioAnswersOnlyAfterConnect) {
+    SimReceiver sim;
+    ASSERT_TRUE(sim.started());
+    int rc = -1;
+    const json doc = sim.runJson({"--timeout", "0.5", "radio", "channels", "get"}, &rc);
+    EXPECT_EQ(rc, kExitNoAnswer);
+    EXPECT_EQ(doc["ok"], false);
+    EXPECT_EQ(doc["error"]["kind"], "no-answer");
+    connect(sim);
+    const RunResult r = sim.run({"radio", "channels", "get"});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_NE(r.out.find("      0  459.225   459.225\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("     15  460.725   460.725\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("读回各频道频率成功!\n读回频率成功，而且频率值为默认值！\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(RadioCli, SetChannelsKeepsTheOthersAndReadsBack) {
+    SimReceiver sim;
+    ASSERT_TRUE(sim.started());
+    connect(sim);
+    const RunResult set = sim.run({"radio", "channels", "set", "--channel", "0=463.130",
+                                   "--channel", "3=X/460.000", "--yes"});
+    ASSERT_EQ(set.exitCode, kExitOk) << set.err;
+    EXPECT_EQ(set.out, "写频道频率成功!\n");
+
+    int rc = -1;
+    const json doc = sim.runJson({"radio", "channels", "get"}, &rc);
+    ASSERT_EQ(rc, kExitOk);
+    const json& ch = doc["channels"];
+    ASSERT_EQ(ch.size(), 16u);
+    EXPECT_EQ(ch[0]["transmit"], "463.125");  // 463130 kHz / 25 drops the remainder
+    EXPECT_EQ(ch[0]["receive"], "463.125");
+    EXPECT_EQ(ch[3]["transmit"], "000.000");
+    EXPECT_EQ(ch[3]["receive"], "460.000");
+    EXPECT_EQ(ch[2]["transmit"], "459.425");  // not given: kept
+    EXPECT_EQ(doc["differences"]["transmit"], json({0, 3}));
+    EXPECT_EQ(doc["differences"]["receive"], json({0, 3}));
+    EXPECT_EQ(doc["messages"], json({"读回各频道频率成功!", "请注意：频道 0, 3,  发射频率非默认值！",
+                                     "请注意：频道 0, 3,  接收频率非默认值！"}));
+}
+
+TEST(RadioCli, SetFromTheDefaultsOfTheOtherBand) {
+    SimReceiver sim;
+    ASSERT_TRUE(sim.started());
+    connect(sim);
+    // `channels defaults` needs no port; its JSON is a file `channels set --from` takes.
+    const RunResult defaults = runDunelctl({"--json", "radio", "channels", "defaults", "--band", "230"});
+    ASSERT_EQ(defaults.exitCode, kExitOk) << defaults.err;
+    sim::test::TempDir dir;
+    const std::string file = dir.file("230.json");
+    std::ofstream(file) << defaults.out;
+    const RunResult set = sim.run({"radio", "channels", "set", "--from", file, "--yes"});
+    ASSERT_EQ(set.exitCode, kExitOk) << set.err;
+    int rc = -1;
+    const json doc = sim.runJson({"radio", "channels", "get", "--band", "230"}, &rc);
+    ASSERT_EQ(rc, kExitOk);
+    EXPECT_EQ(doc["channels"][15]["receive"], "232.125");
+    EXPECT_EQ(doc["messages"], json({"读回各频道频率成功!", "读回频率成功，而且频率值为默认值！"}));
+}
+
+TEST(RadioCli, RefusedWritesSendNothing) {
+    sim::test::TempDir dir;
+    const std::string log = dir.file("sim.log");
+    SimReceiver sim({"--log", log});
+    ASSERT_TRUE(sim.started());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> messages;  // empty: only the kind is checked
+    };
+    const Case cases[] = {
+        {"character failure",
+         {"radio", "channels", "set", "--channel", "5=459.725/463.12a", "--yes"},
+         {"频道5接收频率输入有误！" + kHint}},
+        {"every bad cell",
+         {"radio", "channels", "set", "--channel", "0=", "--channel", "7=4600000", "--yes"},
+         {"频道0发射频率输入有误！\r\n" + kHint, "频道0接收频率输入有误！\r\n" + kHint,
+          "频道7发射频率输入有误！\r\n" + kHint, "频道7接收频率输入有误！\r\n" + kHint}},
+        {"no --yes", {"radio", "channels", "set", "--channel", "0=460.000"}, {}},
+        {"bad channel number", {"radio", "channels", "set", "--channel", "16=460.000", "--yes"}, {}},
+        {"rate without --yes", {"radio", "rate", "set", "9600"}, {}},
+    };
+    for (const auto& c : cases) {
+        int rc = -1;
+        const json doc = sim.runJson(c.args, &rc);
+        EXPECT_EQ(rc, kExitUsage) << c.name;
+        EXPECT_EQ(doc["error"]["kind"], "invalid") << c.name;
+        if (!c.messages.empty()) EXPECT_EQ(doc["error"]["messages"], json(c.messages)) << c.name;
+    }
+    // The text form: the window's message on stderr.
+    const RunResult text = sim.run(cases[0].args);
+    EXPECT_EQ(text.exitCode, kExitUsage);
+    EXPECT_EQ(text.err, "dunelctl: 频道5接收频率输入有误！" + kHint + "\n");
+    EXPECT_EQ(text.out, "");
+    EXPECT_EQ(linesFromTool(readFile(log)), 0) << readFile(log);
+}
+
+TEST(RadioCli, AirRate) {
+    SimReceiver sim;
+    ASSERT_TRUE(sim.started());
+    connect(sim);
+    const RunResult set = sim.run({"radio", "rate", "set", "9600", "--yes"});
+    EXPECT_EQ(set.exitCode, kExitOk) << set.err;
+    EXPECT_EQ(set.out, "写电台空中波特率成功!\n现用电台空中波特率：9600\n");
+    const RunResult get = sim.run({"radio", "rate", "get"});
+    EXPECT_EQ(get.exitCode, kExitOk) << get.err;
+    EXPECT_EQ(get.out, "现用电台空中波特率：9600\n");
+    int rc = -1;
+    json doc = sim.runJson({"radio", "rate", "set", "19200", "--yes"}, &rc);
+    EXPECT_EQ(rc, kExitOk);
+    EXPECT_EQ(doc["air_rate"], 19200);
+    doc = sim.runJson({"radio", "rate", "get"}, &rc);
+    EXPECT_EQ(rc, kExitOk);
+    EXPECT_EQ(doc["air_rate"], 19200);
+    EXPECT_EQ(doc["code"], 0x40);
+    // A rate the radio does not have is a usage error.
+    EXPECT_EQ(sim.run({"radio", "rate", "set", "4800", "--yes"}).exitCode, kExitUsage);
+}
+
+TEST(RadioCli, TimeOutsOfRadioReplies) {
+    struct Case {
+        const char* silent;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"c", {"radio", "channels", "get"}},
+        {"a", {"radio", "channels", "set", "--channel", "0=460.000", "--yes"}},
+        {"p", {"radio", "rate", "set", "9600", "--yes"}},  // the query still answers
+        {"r", {"radio", "rate", "get"}},
+    };
+    for (const auto& c : cases) {
+        SimReceiver sim({"--no-reply", c.silent});
+        ASSERT_TRUE(sim.started());
+        connect(sim);
+        std::vector<std::string> args{"--timeout", "0.5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = sim.run(args);
+        EXPECT_EQ(r.exitCode, kExitNoAnswer) << c.silent << r.err;
+        EXPECT_NE(r.err.find("did not answer"), std::string::npos) << r.err;
+    }
+}
+
+TEST(RadioCli, DefaultsNeedNoPort) {
+    const RunResult r = runDunelctl({"radio", "channels", "defaults", "--band", "230"});
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_EQ(r.out.rfind("该表默认的是 230MHZ 内置电台的频率，请注意！ \nchannel  transmit  receive\n"
+                          "      0  230.625   230.625\n",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("     15  232.125   232.125\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dunel::cli::test
