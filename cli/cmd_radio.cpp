@@ -33,8 +33,8 @@ std::string tableText(const ops::ChannelTexts& texts) {
     std::ostringstream out;
     out << "channel  transmit  receive\n";
     for (std::size_t k = 0; k < ops::kShownChannels; ++k)
-        out << std::setw(7) << k << "  " << std::left << std::setw(8) << texts.transmit[k]
-            << "  " << texts.receive[k] << std::right << '\n';
+        out << std::setw(7) << k << "  " << std::left << std::setw(8) << texts.transmit[k] << "  "
+            << texts.receive[k] << std::right << '\n';
     return out.str();
 }
 
@@ -185,8 +185,8 @@ int showDefaults(Context& ctx, ops::Band band) {
                        {"note", ops::defaultsNote(band)},
                        {"channels", channelsJson(texts)},
                        {"air_rate", 19200}};
-    return ctx.succeed(doc, std::string(ops::defaultsNote(band)) + '\n' + tableText(texts) +
-                                "air rate  19200\n");
+    return ctx.succeed(
+        doc, std::string(ops::defaultsNote(band)) + '\n' + tableText(texts) + "air rate  19200\n");
 }
 
 // radio rate ----------------------------------------------------------------------------------
@@ -197,19 +197,18 @@ int getRate(Context& ctx) {
     const auto r = ops::readAirRate(*session.value(), ctx.limitMs(kRadioReplyMs));
     if (!r) return ctx.fail(r.failure());
     if (!r.value().baud)
-        return ctx.fail(ops::failure(ops::FailureKind::Refused,
-                                     "the radio reports an unknown air rate code " +
-                                         hexCode(r.value().code)));
+        return ctx.fail(
+            ops::failure(ops::FailureKind::Refused,
+                         "the radio reports an unknown air rate code " + hexCode(r.value().code)));
     const int baud = *r.value().baud;
-    return ctx.succeed({{"air_rate", baud}, {"code", r.value().code}},
-                       ops::airRateInUseText(baud));
+    return ctx.succeed({{"air_rate", baud}, {"code", r.value().code}}, ops::airRateInUseText(baud));
 }
 
 int setRate(Context& ctx, int baud, bool yes) {
     const auto code = ops::airRateCode(baud);
     if (!code)
-        return ctx.fail(ops::failure(ops::FailureKind::Invalid,
-                                     "the air rate must be 9600 or 19200"));
+        return ctx.fail(
+            ops::failure(ops::FailureKind::Invalid, "the air rate must be 9600 or 19200"));
     if (!yes) return ctx.fail(needsYes("radio rate set"));
     auto session = ctx.session();
     if (!session) return ctx.fail(session.failure());
@@ -263,8 +262,9 @@ void addRadioCommands(CLI::App& app, Context& ctx) {
     auto* set = channels->add_subcommand("set", "write the table (channels left out keep theirs)");
     auto* channelOpt = set->add_option("--channel", setArgs->channels,
                                        "N=FREQUENCY or N=TRANSMIT/RECEIVE, as xxx.xxx or X");
-    auto* fromOpt = set->add_option(
-        "--from", setArgs->file, "a JSON file with a \"channels\" array (as 'channels get' prints)");
+    auto* fromOpt =
+        set->add_option("--from", setArgs->file,
+                        "a JSON file with a \"channels\" array (as 'channels get' prints)");
     set->add_flag("--yes", setArgs->yes, "write without the window's password question");
     set->callback([&ctx, setArgs, channelOpt, fromOpt] {
         runCommand(ctx, [&] {
@@ -277,8 +277,7 @@ void addRadioCommands(CLI::App& app, Context& ctx) {
     });
 
     auto defaultsBand = std::make_shared<std::string>("460");
-    auto* defaults =
-        channels->add_subcommand("defaults", "show a default table (nothing is sent)");
+    auto* defaults = channels->add_subcommand("defaults", "show a default table (nothing is sent)");
     defaults->add_option("--band", *defaultsBand, "460 or 230")
         ->check(CLI::IsMember({"460", "230"}));
     defaults->callback([&ctx, defaultsBand] {
@@ -300,8 +299,7 @@ void addRadioCommands(CLI::App& app, Context& ctx) {
         ->check(CLI::IsMember({9600, 19200}));
     rateSet->add_flag("--yes", rateArgs->yes, "write without the window's password question");
     rateSet->callback([&ctx, rateArgs] {
-        runCommand(ctx,
-                   [&ctx, rateArgs] { return setRate(ctx, rateArgs->baud, rateArgs->yes); });
+        runCommand(ctx, [&ctx, rateArgs] { return setRate(ctx, rateArgs->baud, rateArgs->yes); });
     });
 }
 

@@ -32,8 +32,7 @@ std::vector<FieldError> parseChannels(const nlohmann::json& array, bool requireA
                                       GivenChannels& out) {
     std::vector<FieldError> errors;
     if (!array.is_array()) return {{"channels", "must be an array of channel tables"}};
-    if (array.size() > ops::kShownChannels)
-        return {{"channels", "lists more than 16 channels"}};
+    if (array.size() > ops::kShownChannels) return {{"channels", "lists more than 16 channels"}};
     std::set<std::size_t> seen;
     for (std::size_t i = 0; i < array.size(); ++i) {
         const auto& e = array[i];
@@ -69,8 +68,8 @@ std::vector<FieldError> parseChannels(const nlohmann::json& array, bool requireA
             }
         if (!ok) continue;
         if (!seen.insert(channel).second) {
-            errors.push_back({key(i, "channel"), "channel " + std::to_string(channel) +
-                                                     " is listed twice"});
+            errors.push_back(
+                {key(i, "channel"), "channel " + std::to_string(channel) + " is listed twice"});
             continue;
         }
         out.transmit[channel] = e["transmit"].get<std::string>();

@@ -45,9 +45,9 @@ ops::Result<nlohmann::json> readSection(Context& ctx, ops::Session& session) {
     const auto rate = ops::readAirRate(session, limit);
     if (!rate) return rate.failure();
     if (!rate.value().baud)
-        return ops::failure(ops::FailureKind::Refused,
-                            "the radio reports an unknown air rate code " +
-                                std::to_string(rate.value().code));
+        return ops::failure(
+            ops::FailureKind::Refused,
+            "the radio reports an unknown air rate code " + std::to_string(rate.value().code));
     return nlohmann::json{{"channels", channelsJson(ops::channelTextsOf(table.value()))},
                           {"air_rate", *rate.value().baud}};
 }
@@ -86,13 +86,14 @@ ops::Result<ops::Done> writeSection(Context& ctx, ops::Session& session,
     if (section.contains("air_rate")) {
         const int baud = section["air_rate"].get<int>();
         const auto code = ops::airRateCode(baud);
-        if (!code) return ops::failure(ops::FailureKind::Invalid, "air_rate: must be 9600 or 19200");
+        if (!code)
+            return ops::failure(ops::FailureKind::Invalid, "air_rate: must be 9600 or 19200");
         const auto r = ops::writeAirRate(session, *code, limit);
         if (!r) return r.failure();
         if (r.value().baud != baud)
-            return ops::failure(ops::FailureKind::Refused,
-                                "the radio acknowledged the air rate " + std::to_string(baud) +
-                                    " but reports another one in use");
+            return ops::failure(ops::FailureKind::Refused, "the radio acknowledged the air rate " +
+                                                               std::to_string(baud) +
+                                                               " but reports another one in use");
     }
     return ops::Done{};
 }

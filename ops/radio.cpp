@@ -113,8 +113,8 @@ std::vector<ChannelCellError> channelTableErrors(const ChannelTexts& texts) {
                 channelCellCode(transmit ? texts.transmit[k] : texts.receive[k]);
             if (!c.error) continue;
             const int channel = static_cast<int>(k);
-            errors.push_back({channel, transmit, *c.error,
-                              channelCellMessage(channel, transmit, *c.error)});
+            errors.push_back(
+                {channel, transmit, *c.error, channelCellMessage(channel, transmit, *c.error)});
         }
     }
     return errors;
@@ -198,8 +198,7 @@ std::string airRateInUseText(int baud) {
 }
 
 std::uint8_t passThroughTarget(std::string_view modelLabel) {
-    return modelLabel == kArdelModelLabel ? link::kPassThroughHost
-                                          : link::kPassThroughHostModule;
+    return modelLabel == kArdelModelLabel ? link::kPassThroughHost : link::kPassThroughHostModule;
 }
 
 const char* passThroughStatus(std::uint8_t target) {

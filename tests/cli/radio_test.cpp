@@ -1,13 +1,18 @@
 // dunelctl radio against dunel-sim: pass-through, the channel table, the air rate, the refusals
-// that send nothing, and time-outs.
+// that send nothing, and time-outs; the profile section "radio" checked, written and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/context.h"
 #include "cli/exit_codes.h"
+#include "cli/profile_section.h"
+#include "cli/radio_json.h"
 #include "cli_harness.h"
 
 namespace dunel::cli::test {
@@ -106,8 +111,9 @@ TEST(RadioCli, SetChannelsKeepsTheOthersAndReadsBack) {
     EXPECT_EQ(ch[2]["transmit"], "459.425");  // not given: kept
     EXPECT_EQ(doc["differences"]["transmit"], json({0, 3}));
     EXPECT_EQ(doc["differences"]["receive"], json({0, 3}));
-    EXPECT_EQ(doc["messages"], json({"读回各频道频率成功!", "请注意：频道 0, 3,  发射频率非默认值！",
-                                     "请注意：频道 0, 3,  接收频率非默认值！"}));
+    EXPECT_EQ(doc["messages"],
+              json({"读回各频道频率成功!", "请注意：频道 0, 3,  发射频率非默认值！",
+                    "请注意：频道 0, 3,  接收频率非默认值！"}));
 }
 
 TEST(RadioCli, SetFromTheDefaultsOfTheOtherBand) {
@@ -115,7 +121,8 @@ TEST(RadioCli, SetFromTheDefaultsOfTheOtherBand) {
     ASSERT_TRUE(sim.started());
     connect(sim);
     // `channels defaults` needs no port; its JSON is a file `channels set --from` takes.
-    const RunResult defaults = runDunelctl({"--json", "radio", "channels", "defaults", "--band", "230"});
+    const RunResult defaults =
+        runDunelctl({"--json", "radio", "channels", "defaults", "--band", "230"});
     ASSERT_EQ(defaults.exitCode, kExitOk) << defaults.err;
     sim::test::TempDir dir;
     const std::string file = dir.file("230.json");
@@ -148,7 +155,9 @@ TEST(RadioCli, RefusedWritesSendNothing) {
          {"频道0发射频率输入有误！\r\n" + kHint, "频道0接收频率输入有误！\r\n" + kHint,
           "频道7发射频率输入有误！\r\n" + kHint, "频道7接收频率输入有误！\r\n" + kHint}},
         {"no --yes", {"radio", "channels", "set", "--channel", "0=460.000"}, {}},
-        {"bad channel number", {"radio", "channels", "set", "--channel", "16=460.000", "--yes"}, {}},
+        {"bad channel number",
+         {"radio", "channels", "set", "--channel", "16=460.000", "--yes"},
+         {}},
         {"rate without --yes", {"radio", "rate", "set", "9600"}, {}},
     };
     for (const auto& c : cases) {
@@ -156,7 +165,9 @@ TEST(RadioCli, RefusedWritesSendNothing) {
         const json doc = sim.runJson(c.args, &rc);
         EXPECT_EQ(rc, kExitUsage) << c.name;
         EXPECT_EQ(doc["error"]["kind"], "invalid") << c.name;
-        if (!c.messages.empty()) EXPECT_EQ(doc["error"]["messages"], json(c.messages)) << c.name;
+        if (!c.messages.empty()) {
+            EXPECT_EQ(doc["error"]["messages"], json(c.messages)) << c.name;
+        }
     }
     // The text form: the window's message on stderr.
     const RunResult text = sim.run(cases[0].args);
@@ -214,12 +225,86 @@ TEST(RadioCli, TimeOutsOfRadioReplies) {
 TEST(RadioCli, DefaultsNeedNoPort) {
     const RunResult r = runDunelctl({"radio", "channels", "defaults", "--band", "230"});
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
-    EXPECT_EQ(r.out.rfind("该表默认的是 230MHZ 内置电台的频率，请注意！ \nchannel  transmit  receive\n"
-                          "      0  230.625   230.625\n",
-                          0),
-              0u)
+    EXPECT_EQ(
+        r.out.rfind("该表默认的是 230MHZ 内置电台的频率，请注意！ \nchannel  transmit  receive\n"
+                    "      0  230.625   230.625\n",
+                    0),
+        0u)
         << r.out;
     EXPECT_NE(r.out.find("     15  232.125   232.125\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dunel::cli::test
+
+namespace dunel::cli::test {
+namespace {
+
+using nlohmann::json;
+
+json sectionOf(const ops::ChannelTexts& texts, int airRate) {
+    return {{"channels", channelsJson(texts)}, {"air_rate", airRate}};
+}
+
+TEST(RadioProfileSection, ChecksEveryKey) {
+    const ProfileSection section = radioProfileSection();
+    ASSERT_EQ(section.name, "radio");
+    EXPECT_TRUE(
+        section.check(sectionOf(ops::defaultChannelTable(ops::Band::Mhz460), 19200)).empty());
+    EXPECT_TRUE(section.check(json{{"air_rate", 9600}}).empty());
+
+    json badCells = sectionOf(ops::defaultChannelTable(ops::Band::Mhz460), 19200);
+    badCells["channels"][3]["transmit"] = "463.12a";
+    badCells["channels"][9]["receive"] = "";
+    json short15 = sectionOf(ops::defaultChannelTable(ops::Band::Mhz460), 19200);
+    short15["channels"].erase(15);
+    json twice = sectionOf(ops::defaultChannelTable(ops::Band::Mhz460), 19200);
+    twice["channels"][1]["channel"] = 0;
+    json typed = sectionOf(ops::defaultChannelTable(ops::Band::Mhz460), 4800);
+    typed["channels"][2]["transmit"] = 459.425;
+    typed["colour"] = "blue";
+    struct Case {
+        const char* name;
+        json section;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"bad cells", badCells, {"channels[3].transmit", "channels[9].receive"}},
+        {"15 channels", short15, {"channels"}},
+        {"a channel twice", twice, {"channels[1].channel"}},
+        {"types, rate and unknown key", typed, {"air_rate", "channels[2].transmit", "colour"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> keys;
+        for (const auto& e : section.check(c.section)) keys.push_back(e.key);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.keys) << c.name;
+    }
+    const auto errors = section.check(badCells);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].message, "频道3发射频率输入有误！" + kHint);
+    EXPECT_EQ(errors[1].message, "频道9接收频率输入有误！\r\n" + kHint);
+}
+
+// Written to one simulated receiver (an Ardel: pass-through to the host) and read back.
+TEST(RadioProfileSection, WriteThenReadBack) {
+    SimReceiver sim({"--model", "ardel"});
+    ASSERT_TRUE(sim.started());
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", sim.runtimeDir().c_str(), 1), 0);
+    Context ctx;
+    ctx.globals.port = sim.port();
+    auto session = ctx.session();
+    ASSERT_TRUE(session) << session.failure().messages.front();
+    ops::ChannelTexts texts = ops::defaultChannelTable(ops::Band::Mhz230);
+    texts.transmit[4] = "000.000";
+    const json profile = sectionOf(texts, 9600);
+    const ProfileSection section = radioProfileSection();
+    ASSERT_TRUE(section.check(profile).empty());
+    const auto written = section.write(ctx, *session.value(), profile);
+    ASSERT_TRUE(written) << written.failure().messages.front();
+    const auto read = section.read(ctx, *session.value());
+    ASSERT_TRUE(read) << read.failure().messages.front();
+    EXPECT_EQ(read.value(), profile);
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST(RadioChannelCheck, RefusedCells) {
         {"lower-case x", 2, false, "x", "频道2接收频率输入有误！\r\n" + kHint},
         // Counted in characters, not UTF-8 bytes: seven characters, one a full-width digit.
         {"full-width digit", 3, true, "459.22５", "频道3发射频率输入有误！" + kHint},
-        {"five characters in seven bytes", 3, true, "459.２", "频道3发射频率输入有误！\r\n" + kHint},
+        {"five characters in seven bytes", 3, true, "459.２",
+         "频道3发射频率输入有误！\r\n" + kHint},
         {"invalid UTF-8 byte counts as one character", 4, false, "459.22\xFF",
          "频道4接收频率输入有误！" + kHint},
         // 9999.999 MHz does not fit the 16-bit code: refused rather than sent as another one.
@@ -91,15 +92,22 @@ TEST(RadioChannelCheck, FramesOfCheckedTables) {
         {"460 MHz defaults",
          defaultChannelTable(Band::Mhz460),
          {0x96, 0x55, 0x80, 0x61, 0x00, 0x00, 0x47, 0xC1, 0x47, 0xC5},
-         0x47, 0xC1, 0x22},
+         0x47,
+         0xC1,
+         0x22},
         {"all X", filled("X"), {0x96, 0x55, 0x80, 0x61, 0x00, 0x00, 0, 0, 0, 0}, 0, 0, 0x22},
-        {"odd texts", odd, {0x96, 0x55, 0x80, 0x61, 0x00, 0x00, 0x48, 0x5D, 0, 0}, 0x48, 0x5D, 0x22},
+        {"odd texts",
+         odd,
+         {0x96, 0x55, 0x80, 0x61, 0x00, 0x00, 0x48, 0x5D, 0, 0},
+         0x48,
+         0x5D,
+         0x22},
     };
     for (const auto& c : cases) {
         const auto table = checkChannelTable(c.texts);
         ASSERT_TRUE(table) << c.name;
-        const ByteVector f = link::buildWriteChannelsFrame(table.value().transmit,
-                                                           table.value().receive);
+        const ByteVector f =
+            link::buildWriteChannelsFrame(table.value().transmit, table.value().receive);
         ASSERT_EQ(f.size(), 87u) << c.name;
         EXPECT_EQ(ByteVector(f.begin(), f.begin() + 10), c.head) << c.name;
         EXPECT_EQ(f[46], c.receive0High) << c.name;
@@ -162,12 +170,16 @@ TEST(RadioDefaults, ComparisonMessages) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"defaults", defaultChannelTable(Band::Mhz460), Band::Mhz460,
+        {"defaults",
+         defaultChannelTable(Band::Mhz460),
+         Band::Mhz460,
          {"读回频率成功，而且频率值为默认值！"}},
-        {"transmit 0 and 3", changed, Band::Mhz460,
-         {"请注意：频道 0, 3,  发射频率非默认值！"}},
-        {"other band", defaultChannelTable(Band::Mhz460), Band::Mhz230,
-         {"请注意：频道 " + all + " 发射频率非默认值！", "请注意：频道 " + all + " 接收频率非默认值！"}},
+        {"transmit 0 and 3", changed, Band::Mhz460, {"请注意：频道 0, 3,  发射频率非默认值！"}},
+        {"other band",
+         defaultChannelTable(Band::Mhz460),
+         Band::Mhz230,
+         {"请注意：频道 " + all + " 发射频率非默认值！",
+          "请注意：频道 " + all + " 接收频率非默认值！"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(comparisonMessages(compareWithDefaults(c.texts, c.band)), c.messages) << c.name;
