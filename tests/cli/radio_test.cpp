@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/context.h"
@@ -220,6 +223,22 @@ TEST(RadioCli, TimeOutsOfRadioReplies) {
         EXPECT_EQ(r.exitCode, kExitNoAnswer) << c.silent << r.err;
         EXPECT_NE(r.err.find("did not answer"), std::string::npos) << r.err;
     }
+}
+
+// The receiver goes away while dunelctl waits for the radio's reply.
+TEST(RadioCli, PortLostWhileWaiting) {
+    SimReceiver sim({"--no-reply", "c"});
+    ASSERT_TRUE(sim.started());
+    connect(sim);
+    std::thread unplug([&sim] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        sim.process().stop(SIGTERM);
+    });
+    int rc = -1;
+    const json doc = sim.runJson({"--timeout", "10", "radio", "channels", "get"}, &rc);
+    unplug.join();
+    EXPECT_EQ(rc, kExitPortLost);
+    EXPECT_EQ(doc["error"]["kind"], "port-lost");  // not the time-out's "no-answer"
 }
 
 TEST(RadioCli, DefaultsNeedNoPort) {
