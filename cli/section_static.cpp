@@ -5,6 +5,7 @@
 #include "cli/context.h"
 #include "cli/profile_section.h"
 #include "cli/static_values.h"
+#include "ops/gbk.h"
 #include "ops/session.h"
 
 namespace dunel::cli {
@@ -38,7 +39,15 @@ std::vector<FieldError> checkSection(const nlohmann::json& values) {
                 {key, kNumberKeys.count(key) ? "must be an integer" : "must be a string"});
             continue;
         }
-        if (auto m = staticValueRefusal(key, *text)) errors.push_back({key, *m});
+        if (auto m = staticValueRefusal(key, *text)) {
+            errors.push_back({key, *m});
+        } else if (key == "file_sn" && ops::gbkLength(*text) != 3) {
+            // The receiver holds three characters: "7" would be written as "007" and then read
+            // back as a difference.
+            errors.push_back({key, "the file serial number is three characters, e.g. \"007\""});
+        } else if (key == "prefix" && ops::gbkLength(*text) != 1) {
+            errors.push_back({key, "the file-name prefix is a single character"});
+        }
     }
     return errors;
 }

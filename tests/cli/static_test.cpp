@@ -1,7 +1,12 @@
 // dunelctl static get|set against dunel-sim: text and JSON output, a write read back, values
-// not given kept, refused values that send nothing, and a receiver that does not answer.
+// not given kept, refused values that send nothing, a receiver that does not answer, and the
+// profile section "static".
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "cli/context.h"
+#include "cli/profile_section.h"
 #include "cli_harness.h"
 
 namespace {
@@ -97,6 +102,62 @@ TEST(CliStatic, NoAnswer) {
         EXPECT_EQ(doc["ok"], false) << c.silent;
         EXPECT_EQ(doc["error"]["kind"], "no-answer") << c.silent;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using dunel::cli::FieldError;
+
+// The profile's [static] table: every key checked on its own, with the window's messages.
+TEST(CliStaticProfile, Check) {
+    const auto section = dunel::cli::staticProfileSection();
+    ASSERT_EQ(section.name, "static");
+    struct Case {
+        json values;
+        std::vector<std::pair<std::string, std::string>> errors;
+    };
+    const Case cases[] = {
+        {{{"interval", 60}, {"cutoff", 89}, {"prefix", "B"}, {"file_sn", "007"}}, {}},
+        {{{"cutoff", 0}}, {}},
+        {{{"interval", 61}, {"cutoff", 90}},
+         {{"cutoff", "截止角不能大于89度！"}, {"interval", "采集间隔不能大于60秒！"}}},
+        {{{"interval", -1}}, {{"interval", "不能输入非数字字符！"}}},
+        {{{"interval", "5"}, {"prefix", 1}},
+         {{"interval", "must be an integer"}, {"prefix", "must be a string"}}},
+        {{{"file_sn", "7"}},
+         {{"file_sn", "the file serial number is three characters, e.g. \"007\""}}},
+        {{{"prefix", ""}}, {{"prefix", "the file-name prefix is a single character"}}},
+        {{{"intervall", 5}}, {{"intervall", "unknown key"}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const FieldError& e : section.check(c.values)) got.emplace_back(e.key, e.message);
+        EXPECT_EQ(got, c.errors) << c.values.dump();
+    }
+}
+
+// Read and write through the section as `config save` and `config apply` use it: the keys
+// written change, the others keep the receiver's values.
+TEST(CliStaticProfile, ReadAndWrite) {
+    SimReceiver sim;
+    ASSERT_TRUE(sim.started());
+    ::setenv("XDG_RUNTIME_DIR", sim.runtimeDir().c_str(), 1);
+    dunel::cli::Context ctx;
+    ctx.globals.port = sim.port();
+    auto session = ctx.session();
+    ASSERT_TRUE(session.ok()) << session.failure().messages.front();
+    const auto section = dunel::cli::staticProfileSection();
+    auto before = section.read(ctx, *session.value());
+    ASSERT_TRUE(before.ok());
+    EXPECT_EQ(before.value(),
+              (json{{"interval", 5}, {"cutoff", 10}, {"prefix", "0"}, {"file_sn", "001"}}));
+    ASSERT_TRUE(section.write(ctx, *session.value(), {{"interval", 20}, {"file_sn", "042"}}).ok());
+    auto after = section.read(ctx, *session.value());
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.value(),
+              (json{{"interval", 20}, {"cutoff", 10}, {"prefix", "0"}, {"file_sn", "042"}}));
 }
 
 }  // namespace
