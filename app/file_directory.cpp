@@ -16,10 +16,6 @@ namespace dunel::app {
 
 namespace {
 
-QString textOf(std::span<const std::uint8_t> bytes) {
-    return fromGbk(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 // The hourglass for the lifetime of the object.
 class BusyCursor {
 public:
@@ -69,29 +65,29 @@ void FileDirectoryFeature::sendListingRequest() {
         form_.prompter().message(QString::fromUtf8(kPortNotOpenForListing));
         return;
     }
-    connection_.write(link::buildListingRequest(listedCount_));
+    connection_.write(listing_.request());
 }
 
 void FileDirectoryFeature::refresh() {
     if (!connection_.requirePortOpen()) return;
-    listedCount_ = 0;
+    listing_.start();
     clearGrid();
     sendListingRequest();
 }
 
-void FileDirectoryFeature::addEntries(const std::vector<link::DirEntry>& entries) {
+void FileDirectoryFeature::addEntries(const ops::DirectoryListing::Step& step) {
     StringGrid* grid = form_.widgets().fileGrid;
-    for (const link::DirEntry& e : entries) {
-        if (listedCount_ >= kEmptyGridRows - 1) grid->setGridRows(listedCount_ + 2);
-        const int row = listedCount_ + 1;
+    int row = step.firstNumber;
+    for (const link::DirEntry& e : step.added) {
+        // Row `row` must exist: past the 14 data rows of the empty grid, it grows by one.
+        if (row >= kEmptyGridRows) grid->setGridRows(row + 1);
         grid->setCell(0, row, QString::number(row));
-        // Base name and extension are decoded apart: a character cannot span the dot.
-        grid->setCell(1, row, textOf(e.baseName) + QLatin1Char('.') + textOf(e.extension));
+        grid->setCell(1, row, QString::fromStdString(ops::entryNameText(e)));
         grid->setCell(2, row, QString::fromStdString(link::fileSizeText(e.size)));
         grid->setCell(3, row, QString::fromStdString(link::creationTimeText(e.date, e.time)));
         if (baseNames_.size() < static_cast<std::size_t>(row)) baseNames_.resize(row);
         baseNames_[row - 1] = e.baseName;
-        ++listedCount_;
+        ++row;
     }
     showStoredSelection();
 }
@@ -105,19 +101,18 @@ void FileDirectoryFeature::showStoredSelection() {
 }
 
 void FileDirectoryFeature::onListingReply(std::span<const std::uint8_t> packet) {
-    const auto reply = link::decodeListingReply(packet);
-    if (!reply) return;
-    if (reply->length != 0) {
-        addEntries(reply->entries);
+    const auto step = listing_.onReply(packet);
+    if (!step) return;
+    if (step->refreshed) {
+        addEntries(*step);
         form_.setStatus(QString::fromUtf8(kListed));
     }
-    if (reply->length >= link::kFullListingLength) {
+    if (step->askNext) {
         sendListingRequest();
-    } else if (reply->length == 0 && listedCount_ == 0) {
+    } else if (step->noFiles) {
         form_.setStatus(QString::fromUtf8(kNoFiles));
         form_.prompter().message(QString::fromUtf8(kNoFiles));
     }
-    // A zero-length reply after earlier entries (a multiple of eight files) ends silently.
 }
 
 link::BaseName FileDirectoryFeature::baseNameOf(int row) const {
@@ -134,22 +129,15 @@ void FileDirectoryFeature::deleteSelected() {
     Prompter& prompter = form_.prompter();
     const StringGrid* grid = form_.widgets().fileGrid;
     const StringGrid::Rect s = selection_;
-    if (s.top == 0) {
-        prompter.message(QString::fromUtf8(kNothingSelected));
+    const auto refusal = ops::deleteSelectionRefusal(
+        s.top, s.bottom, grid->cell(1, s.top).isEmpty(), grid->cell(1, s.bottom).isEmpty());
+    if (refusal) {
+        prompter.message(QString::fromStdString(*refusal));
         return;
     }
-    if (grid->cell(1, s.bottom).isEmpty() || grid->cell(1, s.top).isEmpty()) {
-        prompter.message(QString::fromUtf8(kRowWithoutName));
-        return;
-    }
-    if (s.bottom - s.top + 1 > kMaxDeleteRows) {
-        prompter.message(QString::fromUtf8(kTooManyRows));
-        return;
-    }
-    QString question = QString::fromUtf8(kDeleteQuestion);
-    for (int row = s.top; row <= s.bottom; ++row)
-        question += grid->cell(1, row) + QStringLiteral("\r\n");
-    if (!prompter.confirm(question)) return;
+    std::vector<std::string> cells;
+    for (int row = s.top; row <= s.bottom; ++row) cells.push_back(grid->cell(1, row).toStdString());
+    if (!prompter.confirm(QString::fromStdString(ops::deleteQuestion(cells)))) return;
 
     std::vector<link::BaseName> names;
     for (int row = s.top; row <= s.bottom; ++row) names.push_back(baseNameOf(row));
@@ -159,7 +147,7 @@ void FileDirectoryFeature::deleteSelected() {
 void FileDirectoryFeature::onDeleteReply() {
     form_.setStatus(QString::fromUtf8(kDeleted));
     form_.prompter().message(QString::fromUtf8(kDeleted));
-    listedCount_ = 0;
+    listing_.start();
     clearGrid();
     sendListingRequest();
 }

@@ -1,15 +1,12 @@
 #include "app/static_params.h"
 
-#include <QByteArray>
 #include <QLineEdit>
 #include <QPushButton>
-#include <array>
 #include <string>
 #include <variant>
 
 #include "app/clock.h"
 #include "app/connection.h"
-#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/receive_handler.h"
@@ -19,53 +16,17 @@ namespace dunel::app {
 
 namespace {
 
-// The GBK bytes of a field text without leading and trailing blanks and control characters
-// (bytes up to 0x20; GBK's two-byte characters never use them, so the cut is safe).
-std::string trimmedGbk(const QString& text) {
-    const std::string b = toGbk(text);
-    std::size_t begin = 0;
-    std::size_t end = b.size();
-    while (begin < end && static_cast<std::uint8_t>(b[begin]) <= 0x20) ++begin;
-    while (end > begin && static_cast<std::uint8_t>(b[end - 1]) <= 0x20) --end;
-    return b.substr(begin, end - begin);
-}
-
-std::uint8_t byteAt(const std::string& b, std::size_t i) {
-    return i < b.size() ? static_cast<std::uint8_t>(b[i]) : 0;
-}
-
 std::string bytesOf(std::span<const std::uint8_t> bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// A serial number of one or two characters gets zeros in front, shown in the field; the bytes
-// are the first three of the trimmed text.
-std::string paddedSerial(QLineEdit* edit) {
-    QString text = edit->text();
-    const qsizetype length = gbkLength(text);
-    if (length == 1) {
-        text.prepend(QStringLiteral("00"));
-    } else if (length == 2) {
-        text.prepend(QStringLiteral("0"));
-    }
-    edit->setText(text);
-    return trimmedGbk(text);
+// Puts the text into the field when it differs (a change runs the field's handlers).
+void show(QLineEdit* edit, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    if (edit->text() != t) edit->setText(t);
 }
 
 }  // namespace
-
-std::optional<QString> refusalOf(const NumberField& field, const QString& text) {
-    const std::string b = toGbk(text);
-    if (b.empty()) return std::nullopt;
-    if (b.size() >= 3) return QString::fromUtf8(field.tooLargeMessage);
-    int value = 0;
-    for (const char c : b) {
-        if (c < '0' || c > '9') return QString::fromUtf8(StaticParamsFeature::kNotDigits);
-        value = value * 10 + (c - '0');
-    }
-    if (value > field.max) return QString::fromUtf8(field.tooLargeMessage);
-    return std::nullopt;
-}
 
 StaticParamsFeature::StaticParamsFeature(TForm1& form, ConnectionFeature& connection,
                                          ReceiveHandler& receiver)
@@ -98,10 +59,10 @@ StaticParamsFeature::~StaticParamsFeature() {
     receiver_.removeBranch(link::PacketRoute::StaticPrefix);
 }
 
-void StaticParamsFeature::check(QLineEdit* edit, const NumberField& field) {
-    const auto refusal = refusalOf(field, edit->text());
+void StaticParamsFeature::check(QLineEdit* edit, const ops::NumberField& field) {
+    const auto refusal = ops::numberRefusal(field, edit->text().toStdString());
     if (!refusal) return;
-    form_.prompter().message(*refusal);
+    form_.prompter().message(QString::fromStdString(*refusal));
     // The reset text passes the check, so the change it makes ends after one more pass.
     edit->setText(QString::fromUtf8(field.defaultText));
 }
@@ -114,34 +75,20 @@ void StaticParamsFeature::readBack() {
     connection_.write(link::buildPrefixReadRequest());
 }
 
-std::uint8_t StaticParamsFeature::numberByte(QLineEdit* edit, const NumberField& field) {
-    if (edit->text().isEmpty()) edit->setText(QString::fromUtf8(field.defaultText));
-    bool ok = false;
-    int value = QByteArray::fromStdString(trimmedGbk(edit->text())).toInt(&ok);
-    // The check lets only digits stay in the field; anything else counts as the default.
-    if (!ok) value = QByteArray(field.defaultText).toInt();
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-
 void StaticParamsFeature::writeParams() {
     if (!connection_.requirePortOpen()) return;
     const auto& w = form_.widgets();
-    const std::uint8_t interval = numberByte(w.intervalEdit, kInterval);
-    const std::uint8_t cutoff = numberByte(w.cutoffEdit, kCutoff);
-    connection_.write(link::buildIntervalWriteRequest(interval, cutoff));
+    const ops::StaticWritePlan plan = ops::planStaticWrite({w.intervalEdit->text().toStdString(),
+                                                            w.cutoffEdit->text().toStdString(),
+                                                            prefix_.field(), fileSn_.field()});
+    show(w.intervalEdit, plan.interval);
+    show(w.cutoffEdit, plan.cutoff);
+    connection_.write(ops::intervalWriteFrame(plan.params));
     form_.clock().pauseMs(kWritePauseMs);
 
-    if (w.prefixEdit->text().isEmpty()) w.prefixEdit->setText(QStringLiteral("0"));
-    const std::string prefixBytes =
-        prefix_.bytes() ? *prefix_.bytes() : trimmedGbk(w.prefixEdit->text());
-    const std::uint8_t prefix = byteAt(prefixBytes, 0);
-
-    if (w.fileSnEdit->text().isEmpty()) w.fileSnEdit->setText(QStringLiteral("000"));
-    const std::string serialBytes = fileSn_.bytes() ? *fileSn_.bytes() : paddedSerial(w.fileSnEdit);
-    // A text that is shorter than three bytes once trimmed sends 0x00 for the missing ones.
-    const std::array<std::uint8_t, 3> serial{byteAt(serialBytes, 0), byteAt(serialBytes, 1),
-                                             byteAt(serialBytes, 2)};
-    connection_.write(link::buildPrefixWriteRequest(prefix, serial));
+    show(w.prefixEdit, plan.prefix);
+    show(w.fileSnEdit, plan.fileSn);
+    connection_.write(ops::prefixWriteFrame(plan.params));
     form_.setStatus(QString::fromUtf8(kWriting));
 }
 

@@ -1,0 +1,48 @@
+// The static recording parameters as dunelctl and its profiles carry them: the JSON object
+// {interval, cutoff, prefix, file_sn} (the same keys in `static get --json` and the profile's
+// [static] table), the check of each given value, and a write of the values given that keeps
+// the receiver's own for the rest.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "ops/result.h"
+#include "ops/static_params.h"
+
+namespace dunel::ops {
+class Session;
+}
+
+namespace dunel::cli {
+
+class Context;
+
+// The values to write, as texts; a value not given keeps what the receiver holds.
+struct StaticChoice {
+    std::optional<std::string> interval;
+    std::optional<std::string> cutoff;
+    std::optional<std::string> prefix;
+    std::optional<std::string> fileSn;
+    bool yes = false;  // given on the command line; a static write needs no confirmation
+
+    bool empty() const { return !interval && !cutoff && !prefix && !fileSn; }
+    bool complete() const { return interval && cutoff && prefix && fileSn; }
+};
+
+nlohmann::json staticJson(const ops::StaticParams& p);
+
+// The refusal of one value (key "interval", "cutoff", "prefix" or "file_sn"), or nullopt. The
+// window's messages for the numbers.
+std::optional<std::string> staticValueRefusal(const std::string& key, const std::string& text);
+
+// Checks every given value (Invalid with all the messages, nothing sent), reads the receiver's
+// values first when some are not given, then writes and awaits both acknowledgements. The
+// values written.
+ops::Result<ops::StaticParams> writeStaticChoice(Context& ctx, ops::Session& session,
+                                                 const StaticChoice& choice);
+// Only the check of writeStaticChoice.
+ops::Result<ops::StaticParams> checkStaticChoice(const StaticChoice& choice);
+
+}  // namespace dunel::cli
