@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
+#include "cli/context.h"
+#include "cli/profile_section.h"
 #include "cli_harness.h"
 #include "sim_log.h"
 
@@ -157,6 +160,53 @@ TEST(NetworkCli, NoAnswerTimesOut) {
     SimReceiver quietVpn({"--no-reply", "GV"}, "COM8");
     ASSERT_TRUE(quietVpn.started());
     EXPECT_EQ(quietVpn.run({"--timeout", "0.5", "vpn", "get"}).exitCode, 4);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dunel::cli;
+
+// The profile sections: the checks name the key of each refused value; read and write go
+// through a session, and a write changes only the keys given.
+TEST(NetworkProfile, SectionsCheckReadAndWrite) {
+    const ProfileSection net = networkProfileSection();
+    const ProfileSection vpn = vpnProfileSection();
+    ASSERT_EQ(net.name, "network");
+    ASSERT_EQ(vpn.name, "vpn");
+    const auto errors = net.check(json{{"server_port", 70000},
+                                       {"comm_mode", "LTE"},
+                                       {"gsm_master", "yes"},
+                                       {"colour", "red"},
+                                       {"small_group", "1234"}});
+    std::map<std::string, std::string> byKey;
+    for (const FieldError& e : errors) byKey[e.key] += e.message;
+    EXPECT_EQ(byKey.size(), 5u);
+    EXPECT_EQ(byKey["server_port"], "服务器端口超出范围(0-65535)！");
+    EXPECT_EQ(byKey["small_group"], "小组号超过长度！");
+    EXPECT_EQ(byKey["colour"], "unknown key");
+    EXPECT_EQ(vpn.check(json{{"user", std::string(65, 'u')}}).at(0).message,
+              "VPN用户名超过长度(最多64字节)！");
+
+    SimReceiver sim;
+    ASSERT_TRUE(sim.started());
+    Context ctx;
+    ctx.globals.device = sim.process().ptyPath();
+    auto session = ctx.session();
+    ASSERT_TRUE(session) << session.failure().messages.at(0);
+    const auto before = net.read(ctx, *session.value());
+    ASSERT_TRUE(before);
+    // What a profile saved holds passes its own checks.
+    EXPECT_TRUE(net.check(before.value()).empty());
+    ASSERT_TRUE(net.write(ctx, *session.value(), json{{"apn", "PROFILE"}}));
+    json expected = before.value();
+    expected["apn"] = "PROFILE";
+    EXPECT_EQ(net.read(ctx, *session.value()).value(), expected);
+
+    ASSERT_TRUE(vpn.write(ctx, *session.value(), json{{"user", "fleet"}, {"password", "pw"}}));
+    EXPECT_EQ(vpn.read(ctx, *session.value()).value(),
+              (json{{"user", "fleet"}, {"password", "pw"}}));
 }
 
 }  // namespace
