@@ -2,6 +2,10 @@
 // sentences decoded by monitor --nmea (text and JSON), and the output switched off again.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <future>
+#include <thread>
+
 #include "cli_harness.h"
 #include "link/board_packet.h"
 #include "sim_log.h"
@@ -88,6 +92,28 @@ TEST(GgaCli, UsageErrors) {
     EXPECT_EQ(sim.run({"gga", "com3"}).exitCode, 2);
     EXPECT_EQ(sim.run({"gga"}).exitCode, 2);
     EXPECT_EQ(sim.run({"monitor", "--duration", "-1"}).exitCode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The receiver's port goes while the monitor listens: it ends with the lost port, not at the
+// end of its duration.
+TEST(GgaCli, MonitorEndsWhenThePortIsLost) {
+    SimReceiver sim;
+    ASSERT_TRUE(sim.started());
+    auto monitor = std::async(std::launch::async, [&sim] {
+        int rc = -1;
+        json doc = sim.runJson({"monitor", "--duration", "20"}, &rc);
+        return std::make_pair(rc, doc);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    sim.process().stop(SIGTERM);
+    ASSERT_EQ(monitor.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto [rc, doc] = monitor.get();
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(doc["error"]["kind"], "port-lost");
 }
 
 }  // namespace
