@@ -120,7 +120,11 @@ std::vector<FieldError> checkNetworkValues(const json& values) {
         if (!values.contains(n.key)) continue;
         const json& v = values.at(n.key);
         std::string text;
-        if (n.field == ops::NumberField::ServerPort && v.is_number_integer()) {
+        if (n.field == ops::NumberField::ServerPort && v.is_number()) {
+            if (!v.is_number_integer()) {
+                e.add(n.key, "must be a whole number");
+                continue;
+            }
             if (v.get<long long>() < 0 || v.get<long long>() > 0xFFFF) {
                 e.add(n.key, ops::kPortRange);
                 continue;
