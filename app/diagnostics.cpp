@@ -8,15 +8,13 @@
 #include "app/connection.h"
 #include "app/main_window.h"
 #include "app/receive_handler.h"
-#include "link/board_packet.h"
 #include "link/network_records.h"
+#include "ops/console.h"
 
 namespace dunel::app {
 namespace {
 
 constexpr const char* kOtherPageCaption = "其它设置";
-constexpr int kGgaPauseMs = 100;
-constexpr int kOutputOffPauseMs = 500;
 
 }  // namespace
 
@@ -43,19 +41,19 @@ DiagnosticsFeature::DiagnosticsFeature(TForm1& form, ConnectionFeature& connecti
 
 void DiagnosticsFeature::ggaOutput(int port) {
     if (!connection_.requirePortOpen()) return;
-    const bool com2 = port == 2;
-    connection_.write(com2 ? link::kBoardGgaOnCom2 : link::kBoardGgaOnCom1);
-    form_.clock().pauseMs(kGgaPauseMs);
-    connection_.write((com2 ? link::kLogGgaCom2 : link::kLogGgaCom1).bytes());
-    form_.clock().pauseMs(kGgaPauseMs);
-    connection_.write(link::kSaveConfig.bytes());
+    writeSteps(ops::ggaOutputSteps(port == 2 ? ops::GgaOutput::Com2 : ops::GgaOutput::Com1));
 }
 
 void DiagnosticsFeature::outputOff() {
     if (!connection_.requirePortOpen()) return;
-    connection_.write(link::kUnlogallAll.bytes());
-    form_.clock().pauseMs(kOutputOffPauseMs);
-    connection_.write(link::kBoardOutputOff);
+    writeSteps(ops::ggaOutputSteps(ops::GgaOutput::Off));
+}
+
+void DiagnosticsFeature::writeSteps(const std::vector<ops::ConsoleStep>& steps) {
+    for (const ops::ConsoleStep& step : steps) {
+        connection_.write(step.bytes);
+        if (step.pauseAfterMs > 0) form_.clock().pauseMs(step.pauseAfterMs);
+    }
 }
 
 void DiagnosticsFeature::toggleSignalTest() {

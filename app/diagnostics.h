@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QObject>
+#include <vector>
+
+#include "ops/console.h"
 
 class TForm1;
 
@@ -37,6 +40,9 @@ public:
     static constexpr const char* kContinueCaption = "继续显示";
 
 private:
+    // The console steps of ops/console.h: each write, then its pause.
+    void writeSteps(const std::vector<ops::ConsoleStep>& steps);
+
     TForm1& form_;
     ConnectionFeature& connection_;
     // The notebook reports a page change after the switch; the page being left is the one

@@ -9,7 +9,6 @@
 
 #include "app/combo_choice.h"
 #include "app/connection.h"
-#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/receive_handler.h"
@@ -20,23 +19,19 @@
 namespace dunel::app {
 namespace {
 
-// The number fields' checks: the longest text in GBK bytes and the characters allowed.
+// The number fields and the input check each one runs as its text changes.
 struct FieldCheck {
     QLineEdit* TForm1::Widgets::*edit;
-    qsizetype maxBytes;
-    const char* tooLong;
-    bool dotAllowed;
+    ops::NumberField field;
 };
 
 constexpr FieldCheck kFieldChecks[] = {
-    {&TForm1::Widgets::userGroupEdit, 7, "用户组号超过长度！", false},
-    {&TForm1::Widgets::smallGroupEdit, 3, "小组号超过长度！", false},
-    {&TForm1::Widgets::serverIpEdit, 15, "IP超过长度！", true},
-    {&TForm1::Widgets::serverPortEdit, 5, "端口超过长度！", false},
-    {&TForm1::Widgets::phoneEdit, 16, "电话号码超过长度！", false},
+    {&TForm1::Widgets::userGroupEdit, ops::NumberField::UserGroup},
+    {&TForm1::Widgets::smallGroupEdit, ops::NumberField::SmallGroup},
+    {&TForm1::Widgets::serverIpEdit, ops::NumberField::ServerIp},
+    {&TForm1::Widgets::serverPortEdit, ops::NumberField::ServerPort},
+    {&TForm1::Widgets::phoneEdit, ops::NumberField::Phone},
 };
-
-constexpr const char* kNotDigits = "不能输入非数字字符！";
 
 void setEditOn(QLineEdit* edit, bool on) {
     edit->setEnabled(on);
@@ -179,27 +174,17 @@ void NetworkSettingsFeature::onReply(std::span<const std::uint8_t> packet) {
 
 void NetworkSettingsFeature::applyEnablement() {
     const auto& w = form_.widgets();
-    const bool vrs = networkMode() == 0;
-    const int comm = commMode();
-    const bool gsm = comm == 1;
-    const bool gprs = comm == 0;
-
-    const bool groups = !vrs && !gsm;
-    const bool ipPort = !gsm;
-    const bool phone = gsm;
-    const bool apn = gprs;
-    const bool domain = !gsm;
-    const bool vrsAccount = vrs && !gsm;
-
-    for (QLineEdit* e : {w.userGroupEdit, w.smallGroupEdit}) setEditOn(e, groups);
-    for (QLineEdit* e : {w.serverIpEdit, w.serverPortEdit}) setEditOn(e, ipPort);
-    w.gsmMasterCheck->setEnabled(phone);
-    setEditOn(w.phoneEdit, phone);
-    setEditOn(w.apnEdit, apn);
-    w.useDomainCheck->setEnabled(domain);
-    setEditOn(w.domainEdit, domain);
+    const ops::NetworkEnablement on =
+        ops::networkEnablement(selectedItem(w.networkModeCombo), selectedItem(w.commModeCombo));
+    for (QLineEdit* e : {w.userGroupEdit, w.smallGroupEdit}) setEditOn(e, on.groups);
+    for (QLineEdit* e : {w.serverIpEdit, w.serverPortEdit}) setEditOn(e, on.ipPort);
+    w.gsmMasterCheck->setEnabled(on.gsmMaster);
+    setEditOn(w.phoneEdit, on.phone);
+    setEditOn(w.apnEdit, on.apn);
+    w.useDomainCheck->setEnabled(on.domain);
+    setEditOn(w.domainEdit, on.domain);
     for (QLineEdit* e : {w.vrsUserEdit, w.vrsPasswordEdit, w.sourceTableEdit})
-        setEditOn(e, vrsAccount);
+        setEditOn(e, on.vrsAccount);
 
     applyDomainStep();
 
@@ -219,16 +204,9 @@ void NetworkSettingsFeature::checkField(QLineEdit* edit) {
     const auto& w = form_.widgets();
     for (const FieldCheck& check : kFieldChecks) {
         if (w.*check.edit != edit) continue;
-        const QString text = edit->text();
-        if (gbkLength(text) > check.maxBytes)
-            form_.prompter().message(QString::fromUtf8(check.tooLong));
-        for (QChar c : text) {
-            const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            if (!digit && !(check.dotAllowed && c == QLatin1Char('.'))) {
-                form_.prompter().message(QString::fromUtf8(kNotDigits));
-                break;
-            }
-        }
+        for (const std::string& message :
+             ops::checkNumberField(check.field, edit->text().toStdString()))
+            form_.prompter().message(QString::fromStdString(message));
         return;
     }
 }

@@ -2,8 +2,9 @@
 // 'C' record, long or short by the host firmware version), checks the number fields as they
 // change, and owns the network enablement rule, which greys the fields that do not apply to the
 // selected network and communication modes (and enables the VPN page's two fields when
-// "是否使用VPN" is checked). The write's checks and the reading of a reply are ops/network.h's:
-// this page gathers its fields for them and shows what they decide.
+// "是否使用VPN" is checked). The write's checks, the reading of a reply, the input checks and the
+// enablement rule's table are ops/network.h's: this page gathers its fields for them and shows
+// what they decide.
 #pragma once
 
 #include <QColor>

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <stdexcept>
 
-#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "comm/RkCommDevice.h"
+#include "ops/console.h"
 
 namespace dunel::app {
 
@@ -53,16 +53,12 @@ void ReceiveHandler::onReceiverPackage() {
     if (branch) branch(packet, k);
 }
 
-// The text is shown as the receiver's GBK text. A NUL ends it (binary bytes after it would
-// only show as noise), and the line break that ends a sentence does not add an empty line.
+// The line is ops::monitorLine's: the text up to a NUL, decoded from GBK, without the line
+// break that ends a sentence.
 void ReceiveHandler::copyToMonitor(std::span<const std::uint8_t> packet) {
-    std::string text = link::monitorText(packet);
-    if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    QString line = fromGbk(text);
-    line.replace("\r\n", "\n");
-    line.replace('\r', '\n');
-    if (line.endsWith('\n')) line.chop(1);
-    form_.widgets().monitorMemo->appendPlainText(line);
+    const auto line = ops::monitorLine(packet);
+    if (!line) return;
+    form_.widgets().monitorMemo->appendPlainText(QString::fromStdString(*line));
 }
 
 }  // namespace dunel::app

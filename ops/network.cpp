@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/board_packet.h"
 #include "ops/base64.h"
 #include "ops/gbk.h"
+#include "ops/session.h"
 
 namespace dunel::ops {
 namespace {
@@ -174,7 +176,121 @@ void putCredentials(NetworkFields& f, const std::string& field) {
         readText(colon == std::string::npos ? std::string() : credentials.substr(colon + 1));
 }
 
+struct NumberFieldRule {
+    std::size_t maxBytes;
+    const char* tooLong;
+    bool dotAllowed;
+};
+
+NumberFieldRule ruleOf(NumberField field) {
+    switch (field) {
+        case NumberField::UserGroup:
+            return {7, "用户组号超过长度！", false};
+        case NumberField::SmallGroup:
+            return {3, "小组号超过长度！", false};
+        case NumberField::ServerIp:
+            return {15, "IP超过长度！", true};
+        case NumberField::ServerPort:
+            return {5, "端口超过长度！", false};
+        case NumberField::Phone:
+            break;
+    }
+    return {16, "电话号码超过长度！", false};
+}
+
+// What is left of a wait until `deadline` (never negative).
+int remainingMs(Session& session, std::int64_t deadline) {
+    return static_cast<int>(std::max<std::int64_t>(0, deadline - session.clock().nowMs()));
+}
+
 }  // namespace
+
+std::vector<std::string> checkNumberField(NumberField field, std::string_view text) {
+    const NumberFieldRule rule = ruleOf(field);
+    std::vector<std::string> messages;
+    if (gbkLength(text) > rule.maxBytes) messages.emplace_back(rule.tooLong);
+    // A byte of a multi-byte character is never a digit or a dot.
+    for (const char c : text) {
+        if ((c >= '0' && c <= '9') || (rule.dotAllowed && c == '.')) continue;
+        messages.emplace_back(kNotDigits);
+        break;
+    }
+    return messages;
+}
+
+NetworkEnablement networkEnablement(int networkModeItem, int commModeItem) {
+    const bool vrs = networkModeOf(networkModeItem) == 0;
+    const int comm = commModeOf(commModeItem);
+    const bool gsm = comm == 1;
+    const bool gprs = comm == 0;
+    NetworkEnablement e;
+    e.groups = !vrs && !gsm;
+    e.ipPort = !gsm;
+    e.gsmMaster = gsm;
+    e.phone = gsm;
+    e.apn = gprs;
+    e.domain = !gsm;
+    e.vrsAccount = vrs && !gsm;
+    return e;
+}
+
+NetworkInput inputFromFields(const NetworkFields& f, unsigned hostFirmwareVersion) {
+    NetworkInput in;
+    in.networkModeItem = f.networkModeItem;
+    in.commModeItem = f.commModeItem;
+    in.userGroup = f.userGroup;
+    in.smallGroup = f.smallGroup;
+    in.serverIp = f.serverIp;
+    in.serverPort = f.serverPort;
+    in.gsmMaster = f.gsmMaster;
+    auto read = [](const ReadText& t) { return TextField{t.text, t.bytes}; };
+    in.phone = read(f.phone);
+    in.apn = read(f.apn);
+    in.vrsUser = read(f.vrsUser);
+    in.vrsPassword = read(f.vrsPassword);
+    in.credentialsRead = f.credentials;
+    in.sourceTable = read(f.sourceTable);
+    if (f.domain) {
+        in.useDomain = f.domain->use;
+        in.domain = read(f.domain->name);
+    }
+    in.hostFirmwareVersion = hostFirmwareVersion;
+    return in;
+}
+
+Result<NetworkRead> readNetwork(Session& session, int limitMs) {
+    if (session.lost()) return session.lostFailure();
+    session.write(link::kUnlogallCom1NoNul.bytes());
+    session.write(link::buildNetworkReadRequest());
+    const std::int64_t deadline = session.clock().nowMs() + limitMs;
+    for (;;) {
+        auto packet =
+            session.awaitPacket(link::PacketRoute::Network, remainingMs(session, deadline));
+        if (!packet) return packet.failure();
+        const auto reply = readNetworkReply(packet.value().bytes);
+        // An acknowledgement (or a record cut short) is not the answer to a read.
+        if (!reply || !reply->fields) continue;
+        // Only the long record carries the domain fields.
+        const link::NetworkForm form =
+            reply->fields->domain ? link::NetworkForm::Long : link::NetworkForm::Short;
+        return NetworkRead{*reply->fields, form};
+    }
+}
+
+Result<Written> writeNetwork(Session& session, const NetworkInput& input, int limitMs) {
+    NetworkWrite write = checkNetworkWrite(input);
+    if (!write.record) return Failure{FailureKind::Invalid, std::move(write.messages)};
+    if (session.lost()) return session.lostFailure();
+    session.write(write.frame);
+    const std::int64_t deadline = session.clock().nowMs() + limitMs;
+    for (;;) {
+        auto packet =
+            session.awaitPacket(link::PacketRoute::Network, remainingMs(session, deadline));
+        if (!packet) return packet.failure();
+        const auto reply = readNetworkReply(packet.value().bytes);
+        if (reply && !reply->fields) return Written{std::move(write.messages)};
+    }
+}
 
 std::uint8_t networkModeOf(int item) {
     return item == 0 ? 0 : 1;

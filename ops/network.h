@@ -8,10 +8,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/network_records.h"
 #include "ops/field_text.h"
+#include "ops/result.h"
 
 namespace dunel::ops {
 
@@ -104,11 +106,59 @@ struct NetworkFields {
     std::optional<Domain> domain;
 };
 
+// The number fields' input checks, run on every change of a field's text in the window and on
+// the values the command line is given: the length in GBK bytes first, then the characters (the
+// scan stops at the first one not allowed). The messages in order; empty when the text passes.
+enum class NumberField { UserGroup, SmallGroup, ServerIp, ServerPort, Phone };
+inline constexpr const char* kNotDigits = "不能输入非数字字符！";
+std::vector<std::string> checkNumberField(NumberField field, std::string_view text);
+
+// The network enablement rule's mode table: which of the page's controls apply to the selected
+// network and communication modes (combo items, -1: none selected). The IP field's enabled state
+// then follows the domain check box alone (ipEnabled/domainEnabled below), its colour the table.
+struct NetworkEnablement {
+    bool groups = false;     // user group, small group
+    bool ipPort = false;     // server IP (colour) and port
+    bool gsmMaster = false;  // CheckBox1
+    bool phone = false;
+    bool apn = false;
+    bool domain = false;      // CheckBox2 and the domain field (colour)
+    bool vrsAccount = false;  // VRS user, password, source table
+};
+NetworkEnablement networkEnablement(int networkModeItem, int commModeItem);
+
 // A 'G' 'C' reply to act on: the parameters, or (without fields) the write's acknowledgement.
 struct NetworkReadBack {
     std::optional<NetworkFields> fields;
 };
 // nullopt for a packet that is not a complete 'G' 'C' reply of length 0, 119 or 160.
 std::optional<NetworkReadBack> readNetworkReply(std::span<const std::uint8_t> packet);
+
+// The page's values after a read-back and nothing edited: a write of them sends the record as it
+// was read (text fields with their read bytes). A short record has no domain fields: they stay
+// unchecked and empty.
+NetworkInput inputFromFields(const NetworkFields& fields, unsigned hostFirmwareVersion);
+
+// The receiver does not announce how long a write or a read takes; a caller without an event
+// loop waits this long for the reply unless told otherwise.
+inline constexpr int kNetworkReplyMs = 3000;
+
+class Session;
+struct NetworkRead {
+    NetworkFields fields;
+    link::NetworkForm form = link::NetworkForm::Long;  // by the reply's length
+};
+// "读回参数" over a session: "unlogall com1" without its NUL, at once the read request, then the
+// parameter reply within limitMs (a write acknowledgement meanwhile is passed over). NoAnswer
+// when none comes; PortLost when the port goes.
+Result<NetworkRead> readNetwork(Session& session, int limitMs = kNetworkReplyMs);
+// "设置参数" over a session: the write's checks (Invalid with their messages, nothing sent), the
+// frame of the input's form, then the acknowledgement within limitMs. The warnings the window
+// shows before a write that still goes out (e.g. "IP输入有误！") come back on success.
+struct Written {
+    std::vector<std::string> warnings;
+};
+Result<Written> writeNetwork(Session& session, const NetworkInput& input,
+                             int limitMs = kNetworkReplyMs);
 
 }  // namespace dunel::ops

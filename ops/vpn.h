@@ -42,4 +42,13 @@ struct VpnReadBack {
 // nullopt for a packet that is not a complete 'G' 'V' reply of length 0 or 80.
 std::optional<VpnReadBack> readVpnReply(std::span<const std::uint8_t> packet);
 
+class Session;
+// "读回VPN参数" over a session: the read request, then the record within limitMs (an
+// acknowledgement meanwhile is passed over). NoAnswer when none comes; PortLost when the port
+// goes.
+Result<VpnFields> readVpn(Session& session, int limitMs = kNetworkReplyMs);
+// "设置VPN参数" over a session: the checks (Invalid with their message, nothing sent), the
+// 89-byte frame, then the acknowledgement within limitMs.
+Result<Done> writeVpn(Session& session, const VpnInput& input, int limitMs = kNetworkReplyMs);
+
 }  // namespace dunel::ops

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -344,6 +345,80 @@ TEST(NetworkReadBack, AcknowledgementAndIgnoredReplies) {
         readNetworkReply(link::buildReceiverFrame('G', 'C', bytes(record(119).substr(0, 100)))));
     EXPECT_FALSE(readNetworkReply(std::span(full).first(150)));
     EXPECT_FALSE(readNetworkReply(link::buildReceiverFrame('G', 'V', bytes(record(160)))));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dunel::ops;
+
+// The number fields' input checks: length (GBK bytes) first, then the first bad character.
+TEST(NetworkFieldChecks, LengthThenCharacters) {
+    struct Case {
+        NumberField field;
+        std::string text;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {NumberField::UserGroup, "0020001", {}},
+        {NumberField::UserGroup, "00200011", {"用户组号超过长度！"}},
+        {NumberField::UserGroup, "12a4b", {"不能输入非数字字符！"}},
+        {NumberField::SmallGroup, "1234x", {"小组号超过长度！", "不能输入非数字字符！"}},
+        {NumberField::ServerIp, "10.1.2.3", {}},
+        {NumberField::ServerIp, "255.255.255.2550", {"IP超过长度！"}},
+        {NumberField::ServerPort, "9000.", {"不能输入非数字字符！"}},
+        {NumberField::ServerPort, "123456", {"端口超过长度！"}},
+        {NumberField::Phone, "12345678901234567", {"电话号码超过长度！"}},
+        // A Chinese character counts two bytes and is not a digit.
+        {NumberField::SmallGroup, "12号", {"小组号超过长度！", "不能输入非数字字符！"}},
+        {NumberField::UserGroup, "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(checkNumberField(c.field, c.text), c.messages) << c.text;
+}
+
+TEST(NetworkEnablementRule, ModeTable) {
+    // groups, ipPort, gsmMaster, phone, apn, domain, vrsAccount
+    struct Case {
+        int network, comm;
+        std::array<bool, 7> on;
+    };
+    const Case cases[] = {
+        {1, 0, {1, 1, 0, 0, 1, 1, 0}}, {-1, -1, {1, 1, 0, 0, 1, 1, 0}},
+        {1, 1, {0, 0, 1, 1, 0, 0, 0}}, {1, 2, {1, 1, 0, 0, 0, 1, 0}},
+        {0, 0, {0, 1, 0, 0, 1, 1, 1}}, {0, 1, {0, 0, 1, 1, 0, 0, 0}},
+        {0, 2, {0, 1, 0, 0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const NetworkEnablement e = networkEnablement(c.network, c.comm);
+        const std::array<bool, 7> got{e.groups, e.ipPort, e.gsmMaster, e.phone,
+                                      e.apn,    e.domain, e.vrsAccount};
+        EXPECT_EQ(got, c.on) << c.network << "/" << c.comm;
+    }
+}
+
+// A read-back written again unchanged sends the record exactly as it was read, domain included.
+TEST(NetworkWrite, ReadBackWrittenUnchanged) {
+    link::NetworkRecord r;
+    r.networkMode = 0;
+    r.commMode = 2;
+    r.userGroupHead = 20;
+    r.userGroupTail = 1;
+    r.smallGroup = 7;
+    r.ip = {10, 1, 2, 3};
+    r.port = 2101;
+    r.phone = "555";
+    r.apn = "CMNET";
+    r.credentials = "dXNlcjpwYXNz";
+    r.sourceTable = "\xC4\xCF";  // GBK bytes kept as they are
+    r.useDomain = 1;
+    r.domain = "caster.example.com";
+    const auto frame = link::buildNetworkWrite(r, link::NetworkForm::Long);
+    const auto read = readNetworkReply(frame);
+    ASSERT_TRUE(read && read->fields);
+    const NetworkWrite w = checkNetworkWrite(inputFromFields(*read->fields, 13));
+    EXPECT_TRUE(w.messages.empty());
+    EXPECT_EQ(w.frame, frame);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The diagnostics page's console commands and the monitor's text. GGA output on the receiver's
+// COM1 or COM2 is the board packet, the "log" line and "saveconfig" with 100 ms between them;
+// switching the GPRS output off is "Unlogall", 500 ms, then the board's output-off packet. Every
+// console line goes with the NUL that ends it. The monitor shows what the receiver sends outside
+// the "$$" protocol, decoded from GBK.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace dunel::ops {
+
+class Session;
+
+enum class GgaOutput { Com1, Com2, Off };
+
+// One write and the pause after it.
+struct ConsoleStep {
+    std::vector<std::uint8_t> bytes;
+    int pauseAfterMs = 0;
+};
+
+// The writes of "COM1输出GGA", "COM2输出GGA" or "关闭GPRS输出", in order. The last step pauses 0.
+std::vector<ConsoleStep> ggaOutputSteps(GgaOutput output);
+
+// Writes the steps with their pauses; PortLost-free: a port that went simply takes nothing
+// (the caller asks session.lost() afterwards).
+void runConsoleSteps(Session& session, const std::vector<ConsoleStep>& steps);
+
+// The monitor's line for a received packet, or nullopt when the monitor never shows it (a
+// packet beginning "$$"). The text is the packet with its "$$" cut (link::monitorText), ended at
+// a NUL (binary bytes after it would only be noise), decoded from GBK, with CR LF and CR made
+// LF and one line break at its end dropped. It may hold further line breaks.
+std::optional<std::string> monitorLine(std::span<const std::uint8_t> packet);
+
+}  // namespace dunel::ops
