@@ -94,6 +94,10 @@ int upgrade(Context& ctx, const FirmwareArgs& args) {
                                           std::istreambuf_iterator<char>());
     if (in.bad()) return ctx.fail(ops::failure(ops::FailureKind::Invalid, ops::kCannotOpen));
     if (auto size = ops::checkFirmwareSize(image.size()); !size) return ctx.fail(size.failure());
+    // The window finds this out only after the loader has answered, and then cannot go on;
+    // nothing needs to be sent to know it.
+    if (link::blockCapacity(name.value().hardwareType) == 0)
+        return ctx.fail(ops::failure(ops::FailureKind::Invalid, ops::kUnknownHardwareType));
     // The receiver must be off before the upgrade starts; a switched-off receiver cannot say
     // which model it is, so the window's reminder is asked of every upgrade.
     if (!args.yes) {

@@ -131,6 +131,7 @@ TEST(FirmwareCommand, RefusalsSendNothing) {
     const auto module = loader.file("XW2.088.kxb", image(100));
     const auto upper = loader.file("main.098.KXB", image(100));
     const auto empty = loader.file("empty.098.kxb", {});
+    const auto noFormat = loader.file("main.kxb", image(100));
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -141,6 +142,8 @@ TEST(FirmwareCommand, RefusalsSendNothing) {
         {{upper, "--target", "host", "--yes"}, "文件路径有误或者升级文件不是kxb文件！"},
         {{loader.files.file("missing.098.kxb"), "--target", "host", "--yes"}, "未能打开升级文件！"},
         {{empty, "--target", "host", "--yes"}, "固件文件为空！"},
+        {{noFormat, "--target", "host", "--yes"},
+         "升级文件的硬件类型没有对应的数据块格式，无法升级！"},
         {{host, "--target", "host"}, "请确认接收机电源已经关闭！"},
     };
     for (const Case& c : cases) {
