@@ -134,6 +134,9 @@ void FirmwareTransferFeature::run(const ops::UpgradeActions& actions) {
         reader_.reset();
         file_.reset();
     }
+    // The handshake timer runs only while the loader has not answered.
+    if (machine_->phase() != ops::FirmwareUpgrade::Phase::WaitingForLoader)
+        form_.widgets().handshakeTimer->stop();
     QProgressBar* bar = form_.widgets().progressBar;
     for (const ops::UpgradeAction& a : actions) {
         switch (a.kind) {
