@@ -116,7 +116,7 @@ UpgradeActions FirmwareUpgrade::received(std::span<const std::uint8_t> bytes, st
     while (running()) {
         const auto reply = scanner_.next();
         if (!reply) return out;
-        waitingSince_ = nowMs;
+        now_ = nowMs;
         onReply(*reply, out);
     }
     // Ended: replies are dropped (the scanner still sees where the last one ends).
@@ -197,6 +197,7 @@ void FirmwareUpgrade::blockStep(UpgradeActions& out) {
     bytesSent_ += n;
     lastBlockLength_ = n;
     ++blocksSent_;
+    waitingSince_ = now_;
     progress_ = bytesSent_ >= fileSize_ ? fileSize_ : progress_ + n;
     out.push_back(progressTo(progress_));
 }

@@ -172,6 +172,7 @@ private:
     std::int64_t startedAt_ = 0;
     std::int64_t nextHandshakeAt_ = 0;
     std::int64_t waitingSince_ = 0;  // the start, or the last block sent
+    std::int64_t now_ = 0;           // of the event being handled
     std::int64_t lastByteAt_ = 0;
     link::LoaderReplyScanner scanner_;
 };

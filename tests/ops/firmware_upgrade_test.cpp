@@ -278,13 +278,16 @@ TEST(FirmwareUpgrade, TimeLimits) {
         EXPECT_EQ(d.machine.failure()->kind, FailureKind::NoAnswer);
         EXPECT_EQ(d.messages, std::vector<std::string>{kLoaderNoAnswer});
     }
-    // A block that is never acknowledged: the limit counts from the last reply.
+    // A block that is never acknowledged: the limit counts from the block sent, and replies
+    // that send nothing do not move it.
     {
         Driver d(image(600), 98, UpgradeTarget::Host, {0, 3000});
         d.feed(reply('S', 1, 98));
         d.advance(2000);
         d.feed(ack(0x40008000));
-        d.advance(2999);
+        d.advance(1500);
+        d.feed(reply('S', 1, 98));  // a stray handshake reply
+        d.advance(1499);
         EXPECT_TRUE(d.machine.running());
         d.advance(1);
         EXPECT_EQ(d.machine.failure()->kind, FailureKind::NoAnswer);
