@@ -14,24 +14,6 @@
 
 namespace dunel::app {
 
-namespace {
-
-constexpr int kHost = 1;
-constexpr int kModule = 2;
-
-// An optional sign and decimal digits, nothing else.
-bool isDecimalNumber(const QString& text) {
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 FirmwareFileFeature::FirmwareFileFeature(TForm1& form, ConnectionFeature& connection)
     : form_(form), connection_(connection) {
     const auto& w = form_.widgets();
@@ -51,18 +33,16 @@ void FirmwareFileFeature::chooseFile() {
 }
 
 void FirmwareFileFeature::onDeviceChanged(int index) {
-    if (index <= 0)
-        device_ = kHost;
-    else if (index == 1)
-        device_ = kModule;
+    if (const auto device = ops::upgradeDeviceForIndex(index))
+        device_ = *device;
     else
         form_.prompter().message(kDeviceChoiceError);
 }
 
 std::uint8_t FirmwareFileFeature::typeCodeOf(const QString& path, qsizetype kxbIndex) {
-    const QString digits = kxbIndex >= 3 ? path.mid(kxbIndex - 3, 3) : path.left(3);
-    if (!isDecimalNumber(digits)) return 0;
-    return static_cast<std::uint8_t>(digits.toInt() & 0xFF);
+    const QByteArray utf8 = path.toUtf8();
+    const auto at = static_cast<std::size_t>(path.left(kxbIndex).toUtf8().size());
+    return ops::firmwareTypeCode(std::string_view(utf8.constData(), std::size_t(utf8.size())), at);
 }
 
 void FirmwareFileFeature::startUpgrade() {
@@ -71,26 +51,9 @@ void FirmwareFileFeature::startUpgrade() {
     Prompter& prompter = form_.prompter();
     const QString path = w.firmwarePathEdit->text();
 
-    const qsizetype kxb = path.indexOf(QStringLiteral(".kxb"), 0, Qt::CaseSensitive);
-    if (kxb < 0) {
-        prompter.message(kNotKxb);
-        return;
-    }
-    hardwareType_ = typeCodeOf(path, kxb);
-
-    const bool moduleFile = path.contains(QLatin1String(kModuleMarker), Qt::CaseSensitive);
-    if (device_ == kHost) {
-        if (moduleFile) {
-            prompter.message(kNotHostFirmware);
-            return;
-        }
-    } else if (device_ == kModule) {
-        if (!moduleFile) {
-            prompter.message(kNotModuleFirmware);
-            return;
-        }
-    } else {
-        prompter.message(kChooseDevice);
+    const auto name = ops::checkFirmwareName(path.toStdString(), device_, &hardwareType_);
+    if (!name) {
+        prompter.message(QString::fromStdString(name.failure().messages.front()));
         return;
     }
 
@@ -99,19 +62,18 @@ void FirmwareFileFeature::startUpgrade() {
         prompter.message(kCannotOpen);
         return;
     }
-    if (file->size() == 0) {
-        prompter.message(kEmptyFile);
+    const auto size = ops::checkFirmwareSize(static_cast<std::uint64_t>(file->size()));
+    if (!size) {
+        prompter.message(QString::fromStdString(size.failure().messages.front()));
         return;
     }
-    if (w.modelLabel->text() == QString::fromUtf8(kArdelModelLabel))
+    if (ops::needsPowerOffReminder(w.modelLabel->text().toStdString()))
         prompter.message(kArdelPowerOff);
     // The port may have been lost while the reminder was open.
     if (!connection_.device().Active()) return;
-    const auto size = static_cast<std::uint32_t>(file->size());
+    const auto bytes = static_cast<std::uint32_t>(file->size());
     if (auto* transfer = form_.feature<FirmwareTransferFeature>())
-        transfer->start(
-            std::move(file), size, hardwareType_,
-            device_ == kModule ? link::UpgradeTarget::Module : link::UpgradeTarget::Host);
+        transfer->start(std::move(file), bytes, name.value().hardwareType, name.value().target);
 }
 
 }  // namespace dunel::app

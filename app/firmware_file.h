@@ -2,12 +2,15 @@
 // 模块), and "开始升级" with its checks in order (port open, a ".kxb" name, the module marker
 // "XW" against the chosen device, the file opens and is not empty, the Ardel power-off
 // reminder), which hands the open file, its size, the hardware type code of its name and the
-// device to the transfer.
+// device to the transfer. The rules of the name and the size are ops/firmware_file.h; this
+// feature adds the widgets, the file and the prompts.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
+
+#include "ops/firmware_file.h"
 
 class TForm1;
 
@@ -39,18 +42,17 @@ public:
     // decimal number, 0 when they are not one, reduced to its low 8 bits.
     static std::uint8_t typeCodeOf(const QString& path, qsizetype kxbIndex);
 
-    static constexpr const char* kSwitchOffStatus = "升级前请关闭接收机电源！";
-    static constexpr const char* kDeviceChoiceError = "设备选择错误";
-    static constexpr const char* kNotKxb = "文件路径有误或者升级文件不是kxb文件！";
-    static constexpr const char* kNotHostFirmware = "请注意!当前文件不是主机固件!";
-    static constexpr const char* kNotModuleFirmware = "请注意!当前文件不是模块固件!";
-    static constexpr const char* kChooseDevice = "请选择升级主机还是模块!";
-    static constexpr const char* kCannotOpen = "未能打开升级文件！";
-    // A file without a byte would "upgrade" with nothing sent.
-    static constexpr const char* kEmptyFile = "固件文件为空！";
-    static constexpr const char* kArdelPowerOff = "请确认接收机电源已经关闭！";
-    static constexpr const char* kArdelModelLabel = "仪器型号：Ardel";
-    static constexpr const char* kModuleMarker = "XW";
+    static constexpr const char* kSwitchOffStatus = ops::kSwitchOffStatus;
+    static constexpr const char* kDeviceChoiceError = ops::kDeviceChoiceError;
+    static constexpr const char* kNotKxb = ops::kNotKxb;
+    static constexpr const char* kNotHostFirmware = ops::kNotHostFirmware;
+    static constexpr const char* kNotModuleFirmware = ops::kNotModuleFirmware;
+    static constexpr const char* kChooseDevice = ops::kChooseDevice;
+    static constexpr const char* kCannotOpen = ops::kCannotOpen;
+    static constexpr const char* kEmptyFile = ops::kEmptyFile;
+    static constexpr const char* kArdelPowerOff = ops::kArdelPowerOff;
+    static constexpr const char* kArdelModelLabel = ops::kArdelModelLabel;
+    static constexpr const char* kModuleMarker = ops::kModuleMarker;
 
 private:
     TForm1& form_;

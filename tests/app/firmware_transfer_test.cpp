@@ -97,6 +97,7 @@ private slots:
     void lastReplyTailDropped();
     void replyTailDropIsBounded();
     void blockReplyBeforeTheHandshakeIsIgnored();
+    void handshakeStopsOnceTheLoaderAnswers();
     void progressBackAtZeroAfterSuccess();
     void emptyFileCompletesAtTheHandshake();
     void portLostWhileWaitingForTheLoader();
@@ -294,6 +295,21 @@ void FirmwareTransferTest::blockReplyBeforeTheHandshakeIsIgnored() {
     checkEnded();
     QCOMPARE(win_->prompter.messages(), QStringList{"升级成功！重启接收机后新固件生效。"});
     QCOMPARE(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}), std::size_t(4));
+}
+
+// Once the loader has answered, no handshake goes out while the first block waits for its
+// acknowledgement.
+void FirmwareTransferTest::handshakeStopsOnceTheLoaderAnswers() {
+    win_->peer.answer(kHostHandshake, loaderReply('S', 1, 98));
+    startHost98();
+    QTRY_COMPARE_WITH_TIMEOUT(count(win_->peer.received(), Bytes{0x24, 0x24, 'V', 'X'}),
+                              std::size_t(1), 5000);
+    QVERIFY(!win_->w().handshakeTimer->isActive());
+    const std::size_t handshakes = count(win_->peer.received(), kHostHandshake);
+    QTest::qWait(200);  // ten periods of the test's timer
+    QCOMPARE(count(win_->peer.received(), kHostHandshake), handshakes);
+    QVERIFY(transfer().running());
+    QCOMPARE(form().status(), QString("升级中，不要关闭接收机和本软件，请稍候！"));
 }
 
 // The bar follows the bytes sent block by block and is back at 0 once the upgrade succeeded.
