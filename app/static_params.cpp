@@ -59,7 +59,7 @@ StaticParamsFeature::~StaticParamsFeature() {
     receiver_.removeBranch(link::PacketRoute::StaticPrefix);
 }
 
-void StaticParamsFeature::check(QLineEdit* edit, const ops::NumberField& field) {
+void StaticParamsFeature::check(QLineEdit* edit, const ops::LimitedNumber& field) {
     const auto refusal = ops::numberRefusal(field, edit->text().toStdString());
     if (!refusal) return;
     form_.prompter().message(QString::fromStdString(*refusal));

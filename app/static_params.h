@@ -32,8 +32,8 @@ public:
     // The click handler of "设置参数": 'F' 'J' write, 500 ms, 'F' 'K' write.
     void writeParams();
 
-    static constexpr const ops::NumberField& kInterval = ops::kIntervalField;
-    static constexpr const ops::NumberField& kCutoff = ops::kCutoffField;
+    static constexpr const ops::LimitedNumber& kInterval = ops::kIntervalField;
+    static constexpr const ops::LimitedNumber& kCutoff = ops::kCutoffField;
     static constexpr const char* kNotDigits = ops::kNotDigits;
     static constexpr const char* kReading = ops::kStaticReading;
     static constexpr const char* kWriting = ops::kStaticWriting;
@@ -43,7 +43,7 @@ public:
     static constexpr int kWritePauseMs = ops::kStaticWritePauseMs;
 
 private:
-    void check(QLineEdit* edit, const ops::NumberField& field);
+    void check(QLineEdit* edit, const ops::LimitedNumber& field);
     void onIntervalReply(std::span<const std::uint8_t> packet);
     void onPrefixReply(std::span<const std::uint8_t> packet);
 

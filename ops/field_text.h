@@ -10,6 +10,9 @@
 
 namespace dunel::ops {
 
+// The message of a number field that was given a character other than a decimal digit.
+inline constexpr const char* kNotDigits = "不能输入非数字字符！";
+
 struct TextField {
     std::string text;                                     // UTF-8, as shown
     std::optional<std::string> readBytes = std::nullopt;  // what a read-back showed, unedited

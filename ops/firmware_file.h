@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "link/firmware_loader.h"
+#include "ops/identity.h"
 #include "ops/result.h"
 
 namespace dunel::ops {
@@ -26,7 +27,6 @@ inline constexpr const char* kEmptyFile = "固件文件为空！";
 // The transfer counts bytes in 32 bits; a larger file would wrap its addresses and progress.
 inline constexpr const char* kFileTooLarge = "固件文件过大，无法升级！";
 inline constexpr const char* kArdelPowerOff = "请确认接收机电源已经关闭！";
-inline constexpr const char* kArdelModelLabel = "仪器型号：Ardel";
 inline constexpr const char* kModuleMarker = "XW";
 inline constexpr const char* kFirmwareFileFilter =
     "Dunel固件文件(*.098.kxb)|*.098.kxb|Ardel固件文件(*.088.kxb)|*.088.kxb|所有文件(*.*)|*.*";

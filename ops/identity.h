@@ -12,6 +12,9 @@ namespace dunel::ops {
 
 class Session;
 
+// The model label of an Ardel receiver, which some operations treat differently.
+inline constexpr const char* kArdelModelLabel = "仪器型号：Ardel";
+
 inline constexpr const char* kInstrumentTimeout =
     "读取仪器信息超时！\r\n请检查接收机是否连接正确！";
 inline constexpr const char* kProductTimeout = "读取产品信息超时！\r\n请检查接收机是否连接正确！";

@@ -110,7 +110,6 @@ struct NetworkFields {
 // the values the command line is given: the length in GBK bytes first, then the characters (the
 // scan stops at the first one not allowed). The messages in order; empty when the text passes.
 enum class NumberField { UserGroup, SmallGroup, ServerIp, ServerPort, Phone };
-inline constexpr const char* kNotDigits = "不能输入非数字字符！";
 std::vector<std::string> checkNumberField(NumberField field, std::string_view text);
 
 // The network enablement rule's mode table: which of the page's controls apply to the selected

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link/radio_frames.h"
+#include "ops/identity.h"
 #include "ops/result.h"
 
 namespace dunel::ops {
@@ -30,8 +31,6 @@ inline constexpr const char* kDefaultsNote460 = "该表默认的是 460MHZ 内�
 inline constexpr const char* kDefaultsNote230 = "该表默认的是 230MHZ 内置电台的频率，请注意！ ";
 inline constexpr const char* kAirRateWritten = "写电台空中波特率成功!";
 inline constexpr const char* kAirRateInUse = "现用电台空中波特率：";
-// The model label that makes the pass-through frame address the host itself.
-inline constexpr const char* kArdelModelLabel = "仪器型号：Ardel";
 inline constexpr const char* kHostModulePassThrough = "主机模块已进入数据链直通方式！";
 inline constexpr const char* kHostPassThrough = "主机已进入数据链直通方式！";
 

@@ -17,7 +17,7 @@ std::uint8_t byteAt(const std::string& b, std::size_t i) {
 
 // The byte of a number field: the low byte of its trimmed text's value. The check lets only
 // digits stay in the field; a text that does not convert counts as the default.
-std::uint8_t numberByte(const NumberField& field, const std::string& text) {
+std::uint8_t numberByte(const LimitedNumber& field, const std::string& text) {
     auto value = parseInteger(utf8ToGbk(trimBlanks(text)));
     if (!value) value = parseInteger(field.defaultText);
     return static_cast<std::uint8_t>(*value & 0xFF);
@@ -33,7 +33,7 @@ std::string paddedSerial(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> numberRefusal(const NumberField& field, std::string_view text) {
+std::optional<std::string> numberRefusal(const LimitedNumber& field, std::string_view text) {
     const std::string b = utf8ToGbk(text);
     if (b.empty()) return std::nullopt;
     if (b.size() >= 3) return std::string(field.tooLargeMessage);

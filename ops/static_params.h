@@ -20,7 +20,6 @@ class Session;
 
 inline constexpr const char* kIntervalTooLarge = "采集间隔不能大于60秒！";
 inline constexpr const char* kCutoffTooLarge = "截止角不能大于89度！";
-inline constexpr const char* kNotDigits = "不能输入非数字字符！";
 // Status texts of the two buttons and the two acknowledged replies.
 inline constexpr const char* kStaticReading = "读截止角和采集间隔参数！";
 inline constexpr const char* kStaticWriting = "设置截止角和采集间隔参数......";
@@ -35,18 +34,18 @@ inline constexpr int kStaticReplyLimitMs = 3000;
 
 // A number field of at most two digits with an upper limit: the text it is reset to and the
 // message of a value that is too large.
-struct NumberField {
+struct LimitedNumber {
     int max;
     const char* defaultText;
     const char* tooLargeMessage;
 };
-inline constexpr NumberField kIntervalField{60, "5", kIntervalTooLarge};
-inline constexpr NumberField kCutoffField{89, "12", kCutoffTooLarge};
+inline constexpr LimitedNumber kIntervalField{60, "5", kIntervalTooLarge};
+inline constexpr LimitedNumber kCutoffField{89, "12", kCutoffTooLarge};
 
 // The check run on every change of a number field's text (UTF-8). Counted in GBK bytes: three
 // or more bytes are too large, a byte that is not a decimal digit is refused (a Chinese
 // character is two such bytes), an empty text passes. The refusal's message, or nullopt.
-std::optional<std::string> numberRefusal(const NumberField& field, std::string_view text);
+std::optional<std::string> numberRefusal(const LimitedNumber& field, std::string_view text);
 
 // What the receiver holds, as it travels.
 struct StaticParams {

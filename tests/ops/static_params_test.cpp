@@ -16,7 +16,7 @@ namespace link = dunel::link;
 
 TEST(StaticNumberCheck, Table) {
     struct Case {
-        const NumberField& field;
+        const LimitedNumber& field;
         const char* text;
         std::optional<std::string> refusal;
     };
