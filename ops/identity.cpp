@@ -3,18 +3,23 @@
 #include "link/board_packet.h"
 #include "link/receiver_frame.h"
 #include "ops/gbk.h"
+#include "ops/clock.h"
 #include "ops/session.h"
 
 namespace dunel::ops {
 
+void quieten(Clock& clock, const std::function<void(std::span<const std::uint8_t>)>& write) {
+    clock.pauseMs(100);
+    write(link::kUnlogallCom1.bytes());
+    clock.pauseMs(100);
+    write(link::kUnlogallCom1.bytes());
+    clock.pauseMs(100);
+    write(link::kBoardOutputOff);
+    clock.pauseMs(500);
+}
+
 void quieten(Session& session) {
-    session.pauseMs(100);
-    session.write(link::kUnlogallCom1.bytes());
-    session.pauseMs(100);
-    session.write(link::kUnlogallCom1.bytes());
-    session.pauseMs(100);
-    session.write(link::kBoardOutputOff);
-    session.pauseMs(500);
+    quieten(session.clock(), [&session](std::span<const std::uint8_t> b) { session.write(b); });
 }
 
 namespace {
@@ -52,14 +57,14 @@ Identity identityFrom(const link::InstrumentInfo& si, const link::ProductInfo& s
     return id;
 }
 
-Result<Identity> readIdentity(Session& session) {
-    const SyncResult si =
-        session.syncExchange(link::buildReceiverFrame('S', 'I'), link::SyncReply::InstrumentInfo);
+Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs) {
+    const SyncResult si = session.syncExchange(link::buildReceiverFrame('S', 'I'),
+                                               link::SyncReply::InstrumentInfo, limitMs);
     if (si.outcome == WaitOutcome::PortLost) return session.lostFailure();
     if (si.outcome == WaitOutcome::TimedOut)
         return failure(FailureKind::NoAnswer, kInstrumentTimeout);
-    const SyncResult sh =
-        session.syncExchange(link::buildReceiverFrame('S', 'H'), link::SyncReply::ProductInfo);
+    const SyncResult sh = session.syncExchange(link::buildReceiverFrame('S', 'H'),
+                                               link::SyncReply::ProductInfo, limitMs);
     if (sh.outcome == WaitOutcome::PortLost) return session.lostFailure();
     if (sh.outcome == WaitOutcome::TimedOut) return failure(FailureKind::NoAnswer, kProductTimeout);
     return identityFrom(link::decodeInstrumentInfo(si.collected),

@@ -105,10 +105,11 @@ bool Session::flush(int limitMs) {
     return !lost();
 }
 
-SyncResult Session::syncExchange(std::span<const std::uint8_t> request, link::SyncReply kind) {
+SyncResult Session::syncExchange(std::span<const std::uint8_t> request, link::SyncReply kind,
+                                 std::optional<std::int64_t> limitMs) {
     PacketDeliveryOff off(*device_);
     write(request);
-    return waitForReply(*device_, clock_, kind);
+    return waitForReply(*device_, clock_, kind, limitMs);
 }
 
 std::optional<Packet> Session::takePacket() {

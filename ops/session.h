@@ -74,8 +74,9 @@ public:
     bool flush(int limitMs = 5000);
 
     // A synchronous exchange: packet delivery off, the request written, the reply awaited by
-    // its rule (link/sync_reply.h), delivery back on.
-    SyncResult syncExchange(std::span<const std::uint8_t> request, link::SyncReply kind);
+    // its rule (link/sync_reply.h), delivery back on. `limitMs` replaces the rule's time limit.
+    SyncResult syncExchange(std::span<const std::uint8_t> request, link::SyncReply kind,
+                            std::optional<std::int64_t> limitMs = {});
 
     // Writes the request and waits up to limitMs for a packet of the route; packets of other
     // routes go to the other-packet sink meanwhile. NoAnswer or PortLost when none comes.
