@@ -37,23 +37,35 @@ void merge(link::IdentificationLabels& into, const link::IdentificationLabels& f
     take(into.gprsModule, from.gprsModule);
 }
 
-void apply(Identity& id, const link::IdentificationUpdate& update,
-           const std::optional<std::string>& machineNumber) {
+void apply(Identity& id, const link::IdentificationUpdate& update) {
     merge(id.labels, update.labels);
     if (update.hostFirmwareVersion) id.hostFirmwareVersion = *update.hostFirmwareVersion;
+}
+
+link::IdentificationUpdate withMachineNumber(link::IdentificationUpdate update,
+                                             const std::optional<std::string>& machineNumber) {
     if (machineNumber)
-        id.labels.machineNumber =
+        update.labels.machineNumber =
             std::string(link::kCaptionMachineNumber) + gbkToUtf8(*machineNumber);
+    return update;
 }
 
 }  // namespace
+
+link::IdentificationUpdate updateFrom(const link::InstrumentInfo& si) {
+    return withMachineNumber(link::updateFromInstrumentInfo(si), si.machineNumber);
+}
+
+link::IdentificationUpdate updateFrom(const link::ProductInfo& sh) {
+    return withMachineNumber(link::updateFromProductInfo(sh), sh.machineNumber);
+}
 
 Identity identityFrom(const link::InstrumentInfo& si, const link::ProductInfo& sh) {
     Identity id;
     id.instrument = si;
     id.product = sh;
-    apply(id, link::updateFromInstrumentInfo(si), si.machineNumber);
-    apply(id, link::updateFromProductInfo(sh), sh.machineNumber);
+    apply(id, updateFrom(si));
+    apply(id, updateFrom(sh));
     return id;
 }
 

@@ -40,6 +40,11 @@ void quieten(Session& session);
 // reply does not come; PortLost when the port goes. `limitMs` replaces each reply's own limit.
 Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs = {});
 
+// What one reply sets, as the window applies it: the link layer's labels and version byte, with
+// the machine number label ("机号：" and the number decoded from GBK) when the reply holds one.
+link::IdentificationUpdate updateFrom(const link::InstrumentInfo& si);
+link::IdentificationUpdate updateFrom(const link::ProductInfo& sh);
+
 // The labels after both updates, as the window applies them in order.
 Identity identityFrom(const link::InstrumentInfo& si, const link::ProductInfo& sh);
 
