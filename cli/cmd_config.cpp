@@ -98,9 +98,9 @@ int saveProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     for (const ProfileSection& s : sections) {
         auto read = s.read(ctx, session);
         if (!read)
-            return ctx.fail(sectionFailure(read.failure(), "section [" + s.name +
-                                                               "] cannot be read; " + file +
-                                                               " was not written"));
+            return ctx.fail(sectionFailure(
+                read.failure(),
+                "section [" + s.name + "] cannot be read; " + file + " was not written"));
         profile[s.name] = read.value();
         values.emplace_back(s.name, std::move(read).value());
         names.push_back(s.name);
@@ -121,8 +121,8 @@ int saveProfile(Context& ctx, const std::vector<ProfileSection>& sections,
                        {"host_firmware", firmware},
                        {"sections", names},
                        {"profile", profile}};
-    return ctx.succeed(doc, "saved section(s) " + joined(names) + " of " + model + " " + machine +
-                                " to " + file);
+    return ctx.succeed(
+        doc, "saved section(s) " + joined(names) + " of " + model + " " + machine + " to " + file);
 }
 
 int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
@@ -140,7 +140,9 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     for (const auto& p : parsed.sections) {
         names.push_back(p.section->name);
         if (p.section->needsYes && !options.yes && !options.dryRun)
-            errors.push_back({0, p.section->name, {},
+            errors.push_back({0,
+                              p.section->name,
+                              {},
                               "the window asks for the modification password before these "
                               "writes: add --yes to go ahead"});
     }
@@ -157,8 +159,8 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     }
     if (options.dryRun) {
         nlohmann::json doc{{"file", options.file}, {"dry_run", true}, {"sections", names}};
-        return ctx.succeed(doc, options.file + ": no errors; apply would write section(s) " +
-                                    joined(names));
+        return ctx.succeed(
+            doc, options.file + ": no errors; apply would write section(s) " + joined(names));
     }
 
     auto opened = ctx.session();
@@ -171,10 +173,9 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
         if (!done) {
             const std::string before =
                 written.empty() ? "none before it" : "written before it: " + joined(written);
-            return ctx.fail(
-                sectionFailure(done.failure(),
-                               "section [" + p.section->name + "] not written (" + before + ")"),
-                {{"section", p.section->name}, {"written", written}});
+            return ctx.fail(sectionFailure(done.failure(), "section [" + p.section->name +
+                                                               "] not written (" + before + ")"),
+                            {{"section", p.section->name}, {"written", written}});
         }
         written.push_back(p.section->name);
     }
@@ -182,10 +183,10 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     for (const auto& p : parsed.sections) {
         auto back = p.section->read(ctx, session);
         if (!back)
-            return ctx.fail(sectionFailure(back.failure(),
-                                           "section [" + p.section->name +
-                                               "] was written but cannot be read back"),
-                            {{"section", p.section->name}, {"written", written}});
+            return ctx.fail(
+                sectionFailure(back.failure(), "section [" + p.section->name +
+                                                   "] was written but cannot be read back"),
+                {{"section", p.section->name}, {"written", written}});
         auto d = differences(p.section->name, p.values, back.value());
         diffs.insert(diffs.end(), d.begin(), d.end());
     }
@@ -201,8 +202,8 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     }
     nlohmann::json doc{{"file", options.file}, {"sections", written}, {"differences", list}};
     if (diffs.empty())
-        return ctx.succeed(doc, "applied section(s) " + joined(written) +
-                                    "; every value reads back as written");
+        return ctx.succeed(
+            doc, "applied section(s) " + joined(written) + "; every value reads back as written");
     out << diffs.size() << " value(s) read back other than written";
     return ctx.report(doc, out.str(), kExitDifferences);
 }
@@ -215,7 +216,8 @@ void addConfigCommands(CLI::App& app, Context& ctx) {
     auto* save = config->add_subcommand("save", "read every setting into a TOML profile");
     save->add_option("FILE", *saveFile, "the profile to write")->required();
     save->callback([&ctx, saveFile] {
-        runCommand(ctx, [&ctx, saveFile] { return saveProfile(ctx, profileSections(), *saveFile); });
+        runCommand(ctx,
+                   [&ctx, saveFile] { return saveProfile(ctx, profileSections(), *saveFile); });
     });
 
     auto options = std::make_shared<ApplyOptions>();

@@ -13,8 +13,7 @@ class Context;
 
 // Reads the receiver's identity and every section, and writes the profile to `file` (whole or
 // not at all). Returns the exit code.
-int saveProfile(Context& ctx, const std::vector<ProfileSection>& sections,
-                const std::string& file);
+int saveProfile(Context& ctx, const std::vector<ProfileSection>& sections, const std::string& file);
 
 struct ApplyOptions {
     std::string file;

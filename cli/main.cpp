@@ -14,8 +14,8 @@ void addGlobalOptions(CLI::App& app, dunel::cli::Globals& g) {
     app.add_option("--device", g.device, "a serial device file instead of a port name")
         ->excludes(port);
     app.add_option("--baud", g.baud, "line rate in bit/s (default 19200)")
-        ->check(CLI::Validator(
-            [](std::string& v) { return dunel::cli::checkBaudRate(v); }, "RATE", "rate"));
+        ->check(CLI::Validator([](std::string& v) { return dunel::cli::checkBaudRate(v); }, "RATE",
+                               "rate"));
     app.add_flag("--json", g.json, "one JSON document on stdout");
     app.add_option("--timeout", g.timeoutS,
                    "time limit of each exchange in seconds (default: the protocol's own)")

@@ -1,9 +1,10 @@
 #include "cli/profile.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
-#include <toml++/toml.h>
 
 namespace dunel::cli {
 
@@ -98,8 +99,7 @@ int lineOfKey(const toml::table& root, const std::string& section, const std::st
 
 bool sameValue(const nlohmann::json& a, const nlohmann::json& b) {
     if (a.is_number() && b.is_number()) {
-        if (a.is_number_float() || b.is_number_float())
-            return a.get<double>() == b.get<double>();
+        if (a.is_number_float() || b.is_number_float()) return a.get<double>() == b.get<double>();
         if (a.is_number_unsigned() || b.is_number_unsigned())
             return a.get<double>() == b.get<double>() &&
                    (a.get<std::int64_t>() >= 0) == (b.get<std::int64_t>() >= 0);
@@ -147,8 +147,8 @@ ParsedProfile parseProfile(std::string_view text, const std::vector<ProfileSecti
     try {
         root = toml::parse(text);
     } catch (const toml::parse_error& e) {
-        result.errors.push_back({static_cast<int>(e.source().begin.line), {}, {},
-                                 std::string(e.description())});
+        result.errors.push_back(
+            {static_cast<int>(e.source().begin.line), {}, {}, std::string(e.description())});
         return result;
     }
     std::vector<std::pair<const ProfileSection*, const toml::table*>> present;
@@ -177,8 +177,8 @@ ParsedProfile parseProfile(std::string_view text, const std::vector<ProfileSecti
         nlohmann::json values;
         const toml::node* bad = nullptr;
         if (!toJson(*table, values, bad)) {
-            result.errors.push_back({lineOf(*bad), section->name, {},
-                                     "dates and times have no meaning in a profile"});
+            result.errors.push_back(
+                {lineOf(*bad), section->name, {}, "dates and times have no meaning in a profile"});
             continue;
         }
         for (const FieldError& e : section->check(values))

@@ -2,8 +2,8 @@
 
 #include "link/board_packet.h"
 #include "link/receiver_frame.h"
-#include "ops/gbk.h"
 #include "ops/clock.h"
+#include "ops/gbk.h"
 #include "ops/session.h"
 
 namespace dunel::ops {
@@ -69,16 +69,19 @@ Identity identityFrom(const link::InstrumentInfo& si, const link::ProductInfo& s
     return id;
 }
 
+// As in the window, a reply that does not come is reported and the other request still runs:
+// both time-out texts when neither comes. A lost port ends it at once.
 Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs) {
+    Failure timedOut{FailureKind::NoAnswer, {}};
     const SyncResult si = session.syncExchange(link::buildReceiverFrame('S', 'I'),
                                                link::SyncReply::InstrumentInfo, limitMs);
     if (si.outcome == WaitOutcome::PortLost) return session.lostFailure();
-    if (si.outcome == WaitOutcome::TimedOut)
-        return failure(FailureKind::NoAnswer, kInstrumentTimeout);
+    if (si.outcome == WaitOutcome::TimedOut) timedOut.messages.push_back(kInstrumentTimeout);
     const SyncResult sh = session.syncExchange(link::buildReceiverFrame('S', 'H'),
                                                link::SyncReply::ProductInfo, limitMs);
     if (sh.outcome == WaitOutcome::PortLost) return session.lostFailure();
-    if (sh.outcome == WaitOutcome::TimedOut) return failure(FailureKind::NoAnswer, kProductTimeout);
+    if (sh.outcome == WaitOutcome::TimedOut) timedOut.messages.push_back(kProductTimeout);
+    if (!timedOut.messages.empty()) return timedOut;
     return identityFrom(link::decodeInstrumentInfo(si.collected),
                         link::decodeProductInfo(sh.collected));
 }

@@ -36,8 +36,9 @@ struct Identity {
 void quieten(Clock& clock, const std::function<void(std::span<const std::uint8_t>)>& write);
 void quieten(Session& session);
 
-// The 'S' 'I' then the 'S' 'H' exchange. NoAnswer with the window's time-out text when either
-// reply does not come; PortLost when the port goes. `limitMs` replaces each reply's own limit.
+// The 'S' 'I' then the 'S' 'H' exchange (the second runs even when the first got no reply, as
+// in the window). NoAnswer with the window's time-out text of each reply that did not come;
+// PortLost when the port goes. `limitMs` replaces each reply's own limit.
 Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs = {});
 
 // What one reply sets, as the window applies it: the link layer's labels and version byte, with

@@ -88,7 +88,7 @@ bool Session::lost() const {
 }
 
 Failure Session::lostFailure() const {
-    return failure(FailureKind::PortLost, "串口" + port_.name() + "已断开!");
+    return Failure{FailureKind::PortLost, {"串口" + port_.name() + "已断开!", kPortLostText}};
 }
 
 void Session::write(std::span<const std::uint8_t> bytes) {

@@ -27,6 +27,11 @@ class TRkCommDevice;
 
 namespace dunel::ops {
 
+// The window's message box when the port's device goes while it is open (after the status line
+// "串口COM<n>已断开!").
+inline constexpr const char* kPortLostText =
+    "串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。";
+
 // Which port to open: a device file when `device` is set, else COM<portNo> through the port map.
 struct PortChoice {
     int portNo = 0;
@@ -63,7 +68,8 @@ public:
     KestrinComm32::TRkCommDevice& device() { return *device_; }
     // True once the port has closed or its device has gone.
     bool lost() const;
-    // The failure a lost port ends an operation with.
+    // The failure a lost port ends an operation with: the window's status line text, then its
+    // message box text.
     Failure lostFailure() const;
 
     // Writes the bytes exactly as given; nothing once the port is lost.

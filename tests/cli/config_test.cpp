@@ -22,8 +22,8 @@ using nlohmann::json;
 // What the fake receiver holds, and what its sections were asked to do.
 struct FakeStore {
     json basic{{"interval", 5}, {"cutoff", 10}, {"label", "基站"}};
-    json table{{"rows", json::array({{{"n", 0}, {"freq", "459.225"}},
-                                     {{"n", 1}, {"freq", "460.125"}}})}};
+    json table{
+        {"rows", json::array({{{"n", 0}, {"freq", "459.225"}}, {{"n", 1}, {"freq", "460.125"}}})}};
     int writes = 0;
     int reads = 0;
     bool clampCutoff = false;  // the receiver keeps at most 30 degrees
@@ -222,7 +222,8 @@ TEST(ConfigApply, CheckFailuresAndDryRunSendNothing) {
               std::string::npos);
 
     // A guarded section without --yes is refused before the port is opened.
-    const std::string guarded = writeFile(dir, "[basic]\ninterval = 9\n[[table.rows]]\nfreq = \"1\"\n");
+    const std::string guarded =
+        writeFile(dir, "[basic]\ninterval = 9\n[[table.rows]]\nfreq = \"1\"\n");
     c = capture([&] { return applyProfile(ctx, known, {guarded, false, false}); });
     EXPECT_EQ(c.code, kExitUsage);
     EXPECT_NE(c.out.find("--yes"), std::string::npos) << c.out;

@@ -95,8 +95,8 @@ TEST(CoreInfo, ShowsTheWindowsLabelsForBothModels) {
     const Case cases[] = {
         {"dunel",
          4,
-         {"仪器型号：Dunel", "固件版本：1.3      C", "机号：D0042", "模块类型：UHF", "固件版本：2.0",
-          "硬件版本：1.0", "GPRS模块：GR64"}},
+         {"仪器型号：Dunel", "固件版本：1.3      C", "机号：D0042", "模块类型：UHF",
+          "固件版本：2.0", "硬件版本：1.0", "GPRS模块：GR64"}},
         {"ardel",
          1,
          {"仪器型号：Ardel", "固件版本：1.3      C", "机号：D0042", "模块类型：", "固件版本：？",
@@ -125,24 +125,29 @@ TEST(CoreInfo, ShowsTheWindowsLabelsForBothModels) {
 }
 
 TEST(CoreInfo, NoAnswerInTimeExitsFourWithTheWindowsText) {
+    const std::string si = "读取仪器信息超时！\r\n请检查接收机是否连接正确！";
+    const std::string sh = "读取产品信息超时！\r\n请检查接收机是否连接正确！";
     struct Case {
-        const char* request;
+        const char* silent;
         std::vector<std::string> extra;
-        const char* text;
+        std::vector<std::string> messages;
     };
+    // The second request runs even when the first got no reply, as in the window: each reply
+    // that does not come is reported.
     const Case cases[] = {
-        {"SI", {}, "读取仪器信息超时！"},
-        {"SH", {"--timeout", "0.5"}, "读取产品信息超时！"},
+        {"SI", {}, {si}},
+        {"SH", {"--timeout", "0.5"}, {sh}},
+        {"SI,SH", {"--timeout", "0.5"}, {si, sh}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.request);
-        SimReceiver receiver({"--no-reply", c.request});
+        SCOPED_TRACE(c.silent);
+        SimReceiver receiver({"--no-reply", c.silent});
         ASSERT_TRUE(receiver.started());
         std::vector<std::string> args = c.extra;
         args.push_back("info");
         const RunResult r = receiver.run(args);
         EXPECT_EQ(r.exitCode, kExitNoAnswer);
-        EXPECT_TRUE(contains(r.err, c.text)) << r.err;
+        EXPECT_TRUE(contains(r.err, "dunelctl: " + c.messages[0])) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
 
         args.insert(args.begin(), "--json");
@@ -150,6 +155,7 @@ TEST(CoreInfo, NoAnswerInTimeExitsFourWithTheWindowsText) {
         EXPECT_EQ(j.exitCode, kExitNoAnswer);
         const json doc = json::parse(j.out, nullptr, false);
         EXPECT_EQ(doc["error"]["kind"], "no-answer") << j.out;
+        EXPECT_EQ(doc["error"]["messages"], json(c.messages)) << j.out;
     }
 }
 
@@ -206,7 +212,10 @@ TEST(CoreLost, SimulatorGoneWhileAReplyIsAwaitedExitsFive) {
     EXPECT_EQ(r.exitCode, kExitPortLost) << r.out << r.err;
     const json doc = json::parse(r.out, nullptr, false);
     EXPECT_EQ(doc["error"]["kind"], "port-lost") << r.out;
-    EXPECT_TRUE(contains(doc["error"]["messages"][0].get<std::string>(), "已断开")) << r.out;
+    EXPECT_EQ(doc["error"]["messages"],
+              (json{"串口COM7已断开!",
+                    "串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。"}))
+        << r.out;
 }
 
 }  // namespace
