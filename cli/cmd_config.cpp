@@ -121,8 +121,9 @@ int saveProfile(Context& ctx, const std::vector<ProfileSection>& sections,
                        {"host_firmware", firmware},
                        {"sections", names},
                        {"profile", profile}};
-    return ctx.succeed(
-        doc, "saved section(s) " + joined(names) + " of " + model + " " + machine + " to " + file);
+    const std::string what = names.empty() ? "the identity only (no section is readable yet)"
+                                           : "section(s) " + joined(names);
+    return ctx.succeed(doc, "saved " + what + " of " + model + " " + machine + " to " + file);
 }
 
 int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
