@@ -25,6 +25,7 @@
 #include "comm/Comm32.h"
 #include "link/board_packet.h"
 #include "link/sync_reply.h"
+#include "ops/identity.h"
 
 namespace dunel::app {
 
@@ -228,14 +229,7 @@ void ConnectionFeature::openPort() {
     form_.setStatus(QString("已打开串口%1").arg(portNo));
 
     // Quieten the receiver's positioning board before asking who the receiver is.
-    Clock& clock = form_.clock();
-    clock.pauseMs(100);
-    write(link::kUnlogallCom1.bytes());
-    clock.pauseMs(100);
-    write(link::kUnlogallCom1.bytes());
-    clock.pauseMs(100);
-    write(link::kBoardOutputOff);
-    clock.pauseMs(500);
+    ops::quieten(form_.clock(), [this](std::span<const std::uint8_t> b) { write(b); });
 
     if (auto* ident = form_.feature<IdentificationFeature>()) {
         ident->readInstrumentInfo();

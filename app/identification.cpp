@@ -5,12 +5,12 @@
 #include <QPushButton>
 
 #include "app/connection.h"
-#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/sync_read.h"
 #include "link/identification.h"
 #include "link/receiver_frame.h"
+#include "ops/identity.h"
 
 namespace dunel::app {
 
@@ -63,8 +63,7 @@ void IdentificationFeature::readInstrumentInfo() {
         if (r.outcome == WaitOutcome::TimedOut) form_.prompter().message(kInstrumentTimeout);
     }
     if (r.outcome != WaitOutcome::Done) return;
-    const link::InstrumentInfo info = link::decodeInstrumentInfo(r.collected);
-    apply(link::updateFromInstrumentInfo(info), info.machineNumber);
+    apply(ops::updateFrom(link::decodeInstrumentInfo(r.collected)));
 }
 
 void IdentificationFeature::readProductInfo() {
@@ -77,18 +76,15 @@ void IdentificationFeature::readProductInfo() {
         if (r.outcome == WaitOutcome::TimedOut) form_.prompter().message(kProductTimeout);
     }
     if (r.outcome != WaitOutcome::Done) return;
-    const link::ProductInfo info = link::decodeProductInfo(r.collected);
-    apply(link::updateFromProductInfo(info), info.machineNumber);
+    apply(ops::updateFrom(link::decodeProductInfo(r.collected)));
 }
 
-void IdentificationFeature::apply(const link::IdentificationUpdate& update,
-                                  const std::optional<std::string>& machineNumber) {
+// The labels the reply sets, in the window's order; the rest keep what they show.
+void IdentificationFeature::apply(const link::IdentificationUpdate& update) {
     const auto& w = form_.widgets();
     if (update.hostFirmwareVersion) form_.hostFirmwareVersion = *update.hostFirmwareVersion;
     setLabel(w.hostFirmwareLabel, update.labels.hostFirmware);
-    if (machineNumber)
-        w.machineNumberLabel->setText(fromUtf8(link::kCaptionMachineNumber) +
-                                      fromGbk(*machineNumber));
+    setLabel(w.machineNumberLabel, update.labels.machineNumber);
     setLabel(w.modelLabel, update.labels.model);
     setLabel(w.moduleFirmwareLabel, update.labels.moduleFirmware);
     setLabel(w.moduleTypeLabel, update.labels.moduleType);

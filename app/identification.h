@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "ops/identity.h"
+
 class TForm1;
 
 namespace dunel::link {
@@ -30,14 +32,11 @@ public:
     // The six labels of the firmware group back to their bare captions, repainted.
     static void resetFirmwareGroupLabels(TForm1& form);
 
-    static constexpr const char* kInstrumentTimeout =
-        "读取仪器信息超时！\r\n请检查接收机是否连接正确！";
-    static constexpr const char* kProductTimeout =
-        "读取产品信息超时！\r\n请检查接收机是否连接正确！";
+    static constexpr const char* kInstrumentTimeout = ops::kInstrumentTimeout;
+    static constexpr const char* kProductTimeout = ops::kProductTimeout;
 
 private:
-    void apply(const link::IdentificationUpdate& update,
-               const std::optional<std::string>& machineNumber);
+    void apply(const link::IdentificationUpdate& update);
 
     TForm1& form_;
     ConnectionFeature& connection_;

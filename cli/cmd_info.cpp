@@ -20,7 +20,7 @@ int showInfo(Context& ctx) {
     auto session = ctx.session();
     if (!session) return ctx.fail(session.failure());
     ops::quieten(*session.value());
-    const auto id = ops::readIdentity(*session.value());
+    const auto id = ops::readIdentity(*session.value(), ctx.timeoutMs());
     if (!id) return ctx.fail(id.failure());
     const ops::Identity& i = id.value();
     const auto& l = i.labels;

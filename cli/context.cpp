@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
+#include "comm/RkCommDevice.h"
 
 namespace dunel::cli {
 
@@ -84,24 +85,58 @@ int Context::limitMs(int protocolMs) const {
     return static_cast<int>(std::lround(globals.timeoutS * 1000.0));
 }
 
+std::optional<std::int64_t> Context::timeoutMs() const {
+    if (globals.timeoutS <= 0) return std::nullopt;
+    return std::llround(globals.timeoutS * 1000.0);
+}
+
+std::string checkBaudRate(const std::string& text) {
+    namespace kc = KestrinComm32;
+    std::size_t used = 0;
+    long value = 0;
+    try {
+        value = std::stol(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == text.size() && value > 0 && value <= 4000000 &&
+        kc::BaudRateValue(kc::BaudRateFromValue(static_cast<int>(value))) == value)
+        return {};
+    std::string rates;
+    for (int r = kc::br110; r <= kc::br256000; ++r)
+        rates += (rates.empty() ? "" : ", ") +
+                 std::to_string(kc::BaudRateValue(static_cast<kc::TBaudRate>(r)));
+    return "'" + text + "' is not a line rate the serial driver supports (" + rates + ")";
+}
+
 int Context::succeed(nlohmann::json data, const std::string& text) {
+    return report(std::move(data), text, kExitOk);
+}
+
+int Context::report(nlohmann::json data, const std::string& text, int code) {
     if (globals.json) {
         if (!data.is_object()) data = nlohmann::json{{"result", std::move(data)}};
-        data["ok"] = true;
+        data["ok"] = code == kExitOk;
         std::cout << data.dump(2) << '\n';
     } else if (!text.empty()) {
         std::cout << text;
         if (text.back() != '\n') std::cout << '\n';
     }
     std::cout.flush();
-    return kExitOk;
+    return code;
 }
 
 int Context::fail(const ops::Failure& failure) {
+    return fail(failure, nlohmann::json::object());
+}
+
+int Context::fail(const ops::Failure& failure, const nlohmann::json& details) {
     if (globals.json) {
-        nlohmann::json doc{
-            {"ok", false},
-            {"error", {{"kind", failureKindName(failure.kind)}, {"messages", failure.messages}}}};
+        nlohmann::json error{{"kind", failureKindName(failure.kind)},
+                             {"messages", failure.messages}};
+        if (details.is_object())
+            for (const auto& [k, v] : details.items()) error[k] = v;
+        nlohmann::json doc{{"ok", false}, {"error", std::move(error)}};
         std::cout << doc.dump(2) << '\n';
         std::cout.flush();
     } else {

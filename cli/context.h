@@ -22,6 +22,9 @@ struct Globals {
     double timeoutS = 0;  // 0: each exchange keeps the protocol's own time limit
 };
 
+// CLI11's check of --baud: the rates the serial driver lists, with an English message.
+std::string checkBaudRate(const std::string& text);
+
 class Context {
 public:
     Globals globals;
@@ -32,6 +35,8 @@ public:
     ops::Result<ops::Session*> session();
     // The time limit of an exchange: the protocol's own, or --timeout when given.
     int limitMs(int protocolMs) const;
+    // --timeout in milliseconds when given (for exchanges whose limit lives in a rule table).
+    std::optional<std::int64_t> timeoutMs() const;
 
     // Ends a command with success: prints `data` (as one JSON document, with "ok": true
     // added) or `text` (as it is, followed by a newline when it lacks one). Returns 0.
@@ -39,6 +44,11 @@ public:
     // Ends a command with the failure: messages on stderr (JSON: {"ok": false, "error":
     // {"kind", "messages"}} on stdout). Returns the exit code of its kind.
     int fail(const ops::Failure& failure);
+    // The same with more fields in the JSON "error" object (such as a profile's errors).
+    int fail(const ops::Failure& failure, const nlohmann::json& details);
+    // Ends a command that has a result to show but does not end with success (config apply
+    // with differences): prints `data` ("ok": false added) or `text` on stdout, returns `code`.
+    int report(nlohmann::json data, const std::string& text, int code);
     // Progress on stderr, only when stderr is a terminal and the output is not JSON.
     bool showsProgress() const;
 
@@ -58,12 +68,12 @@ void runCommand(Context& ctx, const std::function<int()>& body);
 // Each file of commands adds its subcommands to the application.
 void addPortsCommand(CLI::App& app, Context& ctx);
 void addInfoCommand(CLI::App& app, Context& ctx);
-void addStaticCommands(CLI::App& app, Context& ctx);    // static get|set
-void addFilesCommands(CLI::App& app, Context& ctx);     // files list|delete|format
-void addNetworkCommands(CLI::App& app, Context& ctx);   // network get|set, vpn get|set
-void addGgaCommands(CLI::App& app, Context& ctx);       // gga com1|com2|off, monitor
-void addRadioCommands(CLI::App& app, Context& ctx);     // radio connect|channels|rate
-void addFirmwareCommand(CLI::App& app, Context& ctx);   // firmware FILE --target
-void addConfigCommands(CLI::App& app, Context& ctx);    // config save|apply
+void addStaticCommands(CLI::App& app, Context& ctx);   // static get|set
+void addFilesCommands(CLI::App& app, Context& ctx);    // files list|delete|format
+void addNetworkCommands(CLI::App& app, Context& ctx);  // network get|set, vpn get|set
+void addGgaCommands(CLI::App& app, Context& ctx);      // gga com1|com2|off, monitor
+void addRadioCommands(CLI::App& app, Context& ctx);    // radio connect|channels|rate
+void addFirmwareCommand(CLI::App& app, Context& ctx);  // firmware FILE --target
+void addConfigCommands(CLI::App& app, Context& ctx);   // config save|apply
 
 }  // namespace dunel::cli

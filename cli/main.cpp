@@ -1,6 +1,7 @@
 // dunelctl: every job of the window from the command line. Global options choose the port and
 // the output form; each subcommand is one operation of the operations core.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/context.h"
@@ -12,11 +13,20 @@ void addGlobalOptions(CLI::App& app, dunel::cli::Globals& g) {
     auto* port = app.add_option("--port", g.port, "the port, COM<n>");
     app.add_option("--device", g.device, "a serial device file instead of a port name")
         ->excludes(port);
-    app.add_option("--baud", g.baud, "line rate in bit/s (default 19200)");
+    app.add_option("--baud", g.baud, "line rate in bit/s (default 19200)")
+        ->check(CLI::Validator([](std::string& v) { return dunel::cli::checkBaudRate(v); }, "RATE",
+                               "rate"));
     app.add_flag("--json", g.json, "one JSON document on stdout");
     app.add_option("--timeout", g.timeoutS,
                    "time limit of each exchange in seconds (default: the protocol's own)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                char* end = nullptr;
+                const double s = std::strtod(v.c_str(), &end);
+                if (end != v.c_str() && *end == '\0' && s > 0 && s <= 86400) return std::string();
+                return "'" + v + "' is not a time limit in seconds (above 0, at most 86400)";
+            },
+            "SECONDS", "seconds"));
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ struct ProfileSection {
     std::function<std::vector<FieldError>(const nlohmann::json&)> check;
     // Writes the values (already checked) to the receiver.
     std::function<ops::Result<ops::Done>(Context&, ops::Session&, const nlohmann::json&)> write;
+    // The window guards these writes with the modification password: `config apply` writes
+    // the section only with --yes.
+    bool needsYes = false;
 };
 
 // Every section, in the order a profile lists them.

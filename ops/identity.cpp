@@ -2,19 +2,24 @@
 
 #include "link/board_packet.h"
 #include "link/receiver_frame.h"
+#include "ops/clock.h"
 #include "ops/gbk.h"
 #include "ops/session.h"
 
 namespace dunel::ops {
 
+void quieten(Clock& clock, const std::function<void(std::span<const std::uint8_t>)>& write) {
+    clock.pauseMs(100);
+    write(link::kUnlogallCom1.bytes());
+    clock.pauseMs(100);
+    write(link::kUnlogallCom1.bytes());
+    clock.pauseMs(100);
+    write(link::kBoardOutputOff);
+    clock.pauseMs(500);
+}
+
 void quieten(Session& session) {
-    session.pauseMs(100);
-    session.write(link::kUnlogallCom1.bytes());
-    session.pauseMs(100);
-    session.write(link::kUnlogallCom1.bytes());
-    session.pauseMs(100);
-    session.write(link::kBoardOutputOff);
-    session.pauseMs(500);
+    quieten(session.clock(), [&session](std::span<const std::uint8_t> b) { session.write(b); });
 }
 
 namespace {
@@ -32,36 +37,51 @@ void merge(link::IdentificationLabels& into, const link::IdentificationLabels& f
     take(into.gprsModule, from.gprsModule);
 }
 
-void apply(Identity& id, const link::IdentificationUpdate& update,
-           const std::optional<std::string>& machineNumber) {
+void apply(Identity& id, const link::IdentificationUpdate& update) {
     merge(id.labels, update.labels);
     if (update.hostFirmwareVersion) id.hostFirmwareVersion = *update.hostFirmwareVersion;
+}
+
+link::IdentificationUpdate withMachineNumber(link::IdentificationUpdate update,
+                                             const std::optional<std::string>& machineNumber) {
     if (machineNumber)
-        id.labels.machineNumber =
+        update.labels.machineNumber =
             std::string(link::kCaptionMachineNumber) + gbkToUtf8(*machineNumber);
+    return update;
 }
 
 }  // namespace
+
+link::IdentificationUpdate updateFrom(const link::InstrumentInfo& si) {
+    return withMachineNumber(link::updateFromInstrumentInfo(si), si.machineNumber);
+}
+
+link::IdentificationUpdate updateFrom(const link::ProductInfo& sh) {
+    return withMachineNumber(link::updateFromProductInfo(sh), sh.machineNumber);
+}
 
 Identity identityFrom(const link::InstrumentInfo& si, const link::ProductInfo& sh) {
     Identity id;
     id.instrument = si;
     id.product = sh;
-    apply(id, link::updateFromInstrumentInfo(si), si.machineNumber);
-    apply(id, link::updateFromProductInfo(sh), sh.machineNumber);
+    apply(id, updateFrom(si));
+    apply(id, updateFrom(sh));
     return id;
 }
 
-Result<Identity> readIdentity(Session& session) {
-    const SyncResult si =
-        session.syncExchange(link::buildReceiverFrame('S', 'I'), link::SyncReply::InstrumentInfo);
+// As in the window, a reply that does not come is reported and the other request still runs:
+// both time-out texts when neither comes. A lost port ends it at once.
+Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs) {
+    Failure timedOut{FailureKind::NoAnswer, {}};
+    const SyncResult si = session.syncExchange(link::buildReceiverFrame('S', 'I'),
+                                               link::SyncReply::InstrumentInfo, limitMs);
     if (si.outcome == WaitOutcome::PortLost) return session.lostFailure();
-    if (si.outcome == WaitOutcome::TimedOut)
-        return failure(FailureKind::NoAnswer, kInstrumentTimeout);
-    const SyncResult sh =
-        session.syncExchange(link::buildReceiverFrame('S', 'H'), link::SyncReply::ProductInfo);
+    if (si.outcome == WaitOutcome::TimedOut) timedOut.messages.push_back(kInstrumentTimeout);
+    const SyncResult sh = session.syncExchange(link::buildReceiverFrame('S', 'H'),
+                                               link::SyncReply::ProductInfo, limitMs);
     if (sh.outcome == WaitOutcome::PortLost) return session.lostFailure();
-    if (sh.outcome == WaitOutcome::TimedOut) return failure(FailureKind::NoAnswer, kProductTimeout);
+    if (sh.outcome == WaitOutcome::TimedOut) timedOut.messages.push_back(kProductTimeout);
+    if (!timedOut.messages.empty()) return timedOut;
     return identityFrom(link::decodeInstrumentInfo(si.collected),
                         link::decodeProductInfo(sh.collected));
 }

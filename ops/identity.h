@@ -2,11 +2,16 @@
 // 'S' 'I' and 'S' 'H' exchanges, decoded by the link layer.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "link/identification.h"
 #include "ops/result.h"
+
+class Clock;
 
 namespace dunel::ops {
 
@@ -30,11 +35,19 @@ struct Identity {
 
 // 100 ms, "unlogall com1" (with its NUL), 100 ms, the same again, 100 ms, the board's output
 // off, 500 ms: the receiver's positioning board stops talking before anything is asked.
+// The window passes its own write (which knows its prompt guard) and clock.
+void quieten(Clock& clock, const std::function<void(std::span<const std::uint8_t>)>& write);
 void quieten(Session& session);
 
-// The 'S' 'I' then the 'S' 'H' exchange. NoAnswer with the window's time-out text when either
-// reply does not come; PortLost when the port goes.
-Result<Identity> readIdentity(Session& session);
+// The 'S' 'I' then the 'S' 'H' exchange (the second runs even when the first got no reply, as
+// in the window). NoAnswer with the window's time-out text of each reply that did not come;
+// PortLost when the port goes. `limitMs` replaces each reply's own limit.
+Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs = {});
+
+// What one reply sets, as the window applies it: the link layer's labels and version byte, with
+// the machine number label ("机号：" and the number decoded from GBK) when the reply holds one.
+link::IdentificationUpdate updateFrom(const link::InstrumentInfo& si);
+link::IdentificationUpdate updateFrom(const link::ProductInfo& sh);
 
 // The labels after both updates, as the window applies them in order.
 Identity identityFrom(const link::InstrumentInfo& si, const link::ProductInfo& sh);

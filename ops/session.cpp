@@ -88,7 +88,7 @@ bool Session::lost() const {
 }
 
 Failure Session::lostFailure() const {
-    return failure(FailureKind::PortLost, "串口" + port_.name() + "已断开!");
+    return Failure{FailureKind::PortLost, {"串口" + port_.name() + "已断开!", kPortLostText}};
 }
 
 void Session::write(std::span<const std::uint8_t> bytes) {
@@ -105,10 +105,11 @@ bool Session::flush(int limitMs) {
     return !lost();
 }
 
-SyncResult Session::syncExchange(std::span<const std::uint8_t> request, link::SyncReply kind) {
+SyncResult Session::syncExchange(std::span<const std::uint8_t> request, link::SyncReply kind,
+                                 std::optional<std::int64_t> limitMs) {
     PacketDeliveryOff off(*device_);
     write(request);
-    return waitForReply(*device_, clock_, kind);
+    return waitForReply(*device_, clock_, kind, limitMs);
 }
 
 std::optional<Packet> Session::takePacket() {

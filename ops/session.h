@@ -27,6 +27,11 @@ class TRkCommDevice;
 
 namespace dunel::ops {
 
+// The window's message box when the port's device goes while it is open (after the status line
+// "串口COM<n>已断开!").
+inline constexpr const char* kPortLostText =
+    "串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。";
+
 // Which port to open: a device file when `device` is set, else COM<portNo> through the port map.
 struct PortChoice {
     int portNo = 0;
@@ -63,7 +68,8 @@ public:
     KestrinComm32::TRkCommDevice& device() { return *device_; }
     // True once the port has closed or its device has gone.
     bool lost() const;
-    // The failure a lost port ends an operation with.
+    // The failure a lost port ends an operation with: the window's status line text, then its
+    // message box text.
     Failure lostFailure() const;
 
     // Writes the bytes exactly as given; nothing once the port is lost.
@@ -74,8 +80,9 @@ public:
     bool flush(int limitMs = 5000);
 
     // A synchronous exchange: packet delivery off, the request written, the reply awaited by
-    // its rule (link/sync_reply.h), delivery back on.
-    SyncResult syncExchange(std::span<const std::uint8_t> request, link::SyncReply kind);
+    // its rule (link/sync_reply.h), delivery back on. `limitMs` replaces the rule's time limit.
+    SyncResult syncExchange(std::span<const std::uint8_t> request, link::SyncReply kind,
+                            std::optional<std::int64_t> limitMs = {});
 
     // Writes the request and waits up to limitMs for a packet of the route; packets of other
     // routes go to the other-packet sink meanwhile. NoAnswer or PortLost when none comes.

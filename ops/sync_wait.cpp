@@ -9,14 +9,20 @@
 namespace dunel::ops {
 
 SyncResult waitForReply(KestrinComm32::TRkCustomCommDevice& device, Clock& clock,
-                        link::SyncReply kind) {
-    link::SyncReplyReader reader(kind, clock.nowMs());
+                        link::SyncReply kind, std::optional<std::int64_t> limitMs) {
+    const std::int64_t startMs = clock.nowMs();
+    link::SyncReplyReader reader(kind, startMs);
     std::array<std::uint8_t, link::kSyncReadSize> buffer{};
     for (;;) {
         if (!device.Active() || device.DeviceGone()) return {WaitOutcome::PortLost, {}};
         const int n = device.Read(buffer.data(), static_cast<int>(buffer.size()));
         const auto got = std::span(buffer).first(n > 0 ? static_cast<std::size_t>(n) : 0);
-        switch (reader.afterRead(got, clock.nowMs())) {
+        const std::int64_t now = clock.nowMs();
+        link::WaitStep step = reader.afterRead(got, now);
+        // With a limit of the caller's, the reader's own limit no longer ends the wait.
+        if (limitMs && step != link::WaitStep::Done)
+            step = now - startMs > *limitMs ? link::WaitStep::TimedOut : link::WaitStep::Continue;
+        switch (step) {
             case link::WaitStep::Done:
                 return {WaitOutcome::Done, reader.collected()};
             case link::WaitStep::TimedOut:

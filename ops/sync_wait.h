@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "link/sync_reply.h"
@@ -30,9 +31,11 @@ struct SyncResult {
 // Reads up to 300 bytes at a time. When a read brings nothing, the wait gives up the processor
 // for one idle step of the clock instead of spinning. A port that is no longer open, or whose
 // device has gone, ends the wait as PortLost: the caller reports nothing, the connection
-// reports the loss once when the window's events run again.
+// reports the loss once when the window's events run again. `limitMs`, when given, replaces the
+// reply's own time limit (a caller's --timeout); the rules that say when a reply is complete
+// stay as they are.
 SyncResult waitForReply(KestrinComm32::TRkCustomCommDevice& device, Clock& clock,
-                        link::SyncReply kind);
+                        link::SyncReply kind, std::optional<std::int64_t> limitMs = {});
 
 // Switches the device's packet delivery off for its lifetime and back on when it goes, on
 // every way out of the scope (an exception included).

@@ -30,9 +30,12 @@ done
 [ "$found" = yes ] || fail "Depends lacks qt6-qpa-plugins: $depends"
 
 contents=$(dpkg-deb --contents "$deb")
-for f in ./usr/bin/dunel-desk ./usr/bin/dunel-sim \
+for f in ./usr/bin/dunel-desk ./usr/bin/dunel-sim ./usr/bin/dunelctl \
+         ./usr/share/bash-completion/completions/dunelctl \
          ./usr/share/applications/org.duneldesk.DunelDesk.desktop \
          ./usr/share/metainfo/org.duneldesk.DunelDesk.metainfo.xml; do
     grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
 done
+grep -Eq " ./usr/share/man/man1/dunelctl\.1(\.gz)?\$" <<<"$contents" \
+    || fail "package lacks the manual page of dunelctl"
 echo "package built with its dependencies"
