@@ -26,6 +26,7 @@
 #include "link/board_packet.h"
 #include "link/sync_reply.h"
 #include "ops/identity.h"
+#include "ops/session.h"
 
 namespace dunel::app {
 
@@ -97,27 +98,14 @@ ConnectionFeature::~ConnectionFeature() {
     }
 }
 
-// Port 1, 19200 8N1, byte queues 8192 each way, driver buffers 1200 each way, 16 packets of
-// at most 4096 bytes cut by 50 ms of silence, packet delivery on. Events reach the window's
-// thread through its event queue, in posting order.
+// Port 1 with the receiver's settings at 19200 bit/s (see configureReceiverDevice). Events reach
+// the window's thread through its event queue, in posting order.
 void ConnectionFeature::configureDevice() {
     device_.setPoster([ctx = &eventContext_](std::function<void()> fn) {
         QMetaObject::invokeMethod(ctx, std::move(fn), Qt::QueuedConnection);
     });
     device_.setPortNo(1);
-    device_.setBaud(kc::br19200);
-    device_.setByteSize(8);
-    device_.setParity(kc::ptNoParity);
-    device_.setStopBits(kc::sbOneStopBit);
-    device_.setInBufSize(8192);
-    device_.setOutBufSize(8192);
-    device_.setHwInSize(1200);
-    device_.setHwOutSize(1200);
-    device_.setQueueSize(16);
-    device_.setPackageSize(4096);
-    device_.setPackageType(kc::cptFrameTimeout);
-    device_.setPackageInterval(50);
-    device_.setUsePackage(true);
+    ops::configureReceiverDevice(device_, 19200);
     device_.setOnCommNotify(
         [this](kc::TRkCustomCommDevice*, int notifyType) { onCommNotify(notifyType); });
 }

@@ -18,18 +18,8 @@ std::string PortChoice::name() const {
 Session::Session(Clock& clock, PortChoice port)
     : clock_(clock), port_(std::move(port)), device_(std::make_unique<kc::TRkCommDevice>()) {}
 
-// The window's settings: 8N1, byte queues 8192 each way, driver buffers 1200 each way, 16
-// packets of at most 4096 bytes cut by 50 ms of silence, packet delivery on.
-Result<std::unique_ptr<Session>> Session::open(const SessionOptions& options, Clock& clock) {
-    const kc::TBaudRate rate = kc::BaudRateFromValue(options.baud);
-    if (kc::BaudRateValue(rate) != options.baud)
-        return failure(FailureKind::Invalid, "不支持的波特率: " + std::to_string(options.baud));
-    std::unique_ptr<Session> s(new Session(clock, options.port));
-    kc::TRkCommDevice& d = *s->device_;
-    d.setPoster([raw = s.get()](std::function<void()> fn) { raw->post(std::move(fn)); });
-    d.setPortNo(options.port.portNo);
-    d.Comm()->fSetDevicePath(options.port.device);
-    d.setBaud(rate);
+void configureReceiverDevice(kc::TRkCustomCommDevice& d, int baud) {
+    d.setBaud(kc::BaudRateFromValue(baud));
     d.setByteSize(8);
     d.setParity(kc::ptNoParity);
     d.setStopBits(kc::sbOneStopBit);
@@ -42,6 +32,18 @@ Result<std::unique_ptr<Session>> Session::open(const SessionOptions& options, Cl
     d.setPackageType(kc::cptFrameTimeout);
     d.setPackageInterval(50);
     d.setUsePackage(true);
+}
+
+Result<std::unique_ptr<Session>> Session::open(const SessionOptions& options, Clock& clock) {
+    const kc::TBaudRate rate = kc::BaudRateFromValue(options.baud);
+    if (kc::BaudRateValue(rate) != options.baud)
+        return failure(FailureKind::Invalid, "不支持的波特率: " + std::to_string(options.baud));
+    std::unique_ptr<Session> s(new Session(clock, options.port));
+    kc::TRkCommDevice& d = *s->device_;
+    d.setPoster([raw = s.get()](std::function<void()> fn) { raw->post(std::move(fn)); });
+    d.setPortNo(options.port.portNo);
+    d.Comm()->fSetDevicePath(options.port.device);
+    configureReceiverDevice(d, options.baud);
     try {
         d.setActive(true);
     } catch (const kc::EComm32Error& e) {

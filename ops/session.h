@@ -23,7 +23,8 @@
 
 namespace KestrinComm32 {
 class TRkCommDevice;
-}
+class TRkCustomCommDevice;
+}  // namespace KestrinComm32
 
 namespace dunel::ops {
 
@@ -51,6 +52,11 @@ struct Packet {
     std::vector<std::uint8_t> bytes;
     link::PacketClass kind;
 };
+
+// The settings the receiver is spoken to with, on a closed device: the rate (19200 for the
+// window), 8N1, byte queues 8192 each way, driver buffers 1200 each way, 16 packets of at most
+// 4096 bytes cut by 50 ms of silence, packet delivery on.
+void configureReceiverDevice(KestrinComm32::TRkCustomCommDevice& device, int baud);
 
 class Session {
 public:
