@@ -38,19 +38,23 @@ int needsYes(Context& ctx, const std::string& what) {
 int listCommand(Context& ctx) {
     auto session = ctx.session();
     if (!session) return ctx.fail(session.failure());
-    const auto files = ops::listFiles(*session.value(), ctx.limitMs(ops::kDirectoryReplyLimitMs));
-    if (!files) return ctx.fail(files.failure());
+    const auto listed =
+        ops::listDirectory(*session.value(), ctx.limitMs(ops::kDirectoryReplyLimitMs));
+    if (!listed) return ctx.fail(listed.failure());
+    const auto& files = listed.value().entries;
     nlohmann::json list = nlohmann::json::array();
     std::ostringstream text;
     int number = 0;
-    for (const auto& e : files.value()) {
+    for (const auto& e : files) {
         list.push_back(fileJson(++number, e));
         char line[64];
         std::snprintf(line, sizeof line, "%4d  %-12s  %8s  ", number,
                       ops::entryShortName(e).c_str(), link::fileSizeText(e.size).c_str());
         text << line << link::creationTimeText(e.date, e.time) << '\n';
     }
-    if (files.value().empty()) text << ops::kNoFiles << '\n';
+    // Nothing listed: the window's status text, "没有记录文件！" for an empty receiver but
+    // "已经刷新目录！" for a first reply too short to hold an entry.
+    if (files.empty() && !listed.value().status.empty()) text << listed.value().status << '\n';
     return ctx.succeed({{"files", list}}, text.str());
 }
 
@@ -83,8 +87,7 @@ int deleteCommand(Context& ctx, const std::vector<std::string>& names, bool yes)
     // the receiver sent them.
     const auto files = ops::listFiles(s, ctx.limitMs(ops::kDirectoryReplyLimitMs));
     if (!files) return ctx.fail(files.failure());
-    std::vector<link::BaseName> baseNames;
-    std::vector<std::string> shown;
+    std::vector<const link::DirEntry*> chosen;
     std::vector<std::string> missing;
     for (const auto& name : names) {
         const link::DirEntry* e = findEntry(files.value(), name);
@@ -92,12 +95,22 @@ int deleteCommand(Context& ctx, const std::vector<std::string>& names, bool yes)
             missing.push_back("no file " + name + " on the receiver");
             continue;
         }
-        if (std::find(baseNames.begin(), baseNames.end(), e->baseName) != baseNames.end())
-            continue;  // named twice
+        // Named twice: the request carries each base name once.
+        if (std::any_of(chosen.begin(), chosen.end(),
+                        [&](const link::DirEntry* c) { return c->baseName == e->baseName; }))
+            continue;
+        chosen.push_back(e);
+    }
+    if (!missing.empty()) return ctx.fail({ops::FailureKind::Invalid, missing});
+    // The request lists the names as the window's grid holds them, top to bottom: in the order
+    // of the listing, whatever the order on the command line.
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<link::BaseName> baseNames;
+    std::vector<std::string> shown;
+    for (const link::DirEntry* e : chosen) {
         baseNames.push_back(e->baseName);
         shown.push_back(ops::entryShortName(*e));
     }
-    if (!missing.empty()) return ctx.fail({ops::FailureKind::Invalid, missing});
     const auto done = ops::deleteFiles(s, baseNames, ctx.limitMs(ops::kDirectoryReplyLimitMs));
     if (!done) return ctx.fail(done.failure());
     return ctx.succeed({{"deleted", shown}}, ops::kDeleted);

@@ -1,5 +1,6 @@
 // dunelctl static get|set: the recording interval, cut-off angle, file-name prefix and file
 // serial number, read and written with the window's requests, pauses and checks.
+#include <iostream>
 #include <sstream>
 
 #include "cli/context.h"
@@ -40,35 +41,78 @@ std::optional<std::string> staticValueRefusal(const std::string& key, const std:
 }
 
 ops::Result<ops::StaticParams> checkStaticChoice(const StaticChoice& choice) {
+    // A prefix or serial number that the window would cut is named by its option.
+    std::vector<std::string> messages;
+    if (choice.interval)
+        if (auto m = ops::numberRefusal(ops::kIntervalField, *choice.interval))
+            messages.push_back(*m);
+    if (choice.cutoff)
+        if (auto m = ops::numberRefusal(ops::kCutoffField, *choice.cutoff)) messages.push_back(*m);
+    if (choice.prefix)
+        if (auto m = ops::prefixRefusal("--prefix", *choice.prefix)) messages.push_back(*m);
+    if (choice.fileSn)
+        if (auto m = ops::fileSnRefusal("--file-sn", *choice.fileSn)) messages.push_back(*m);
+    if (!messages.empty()) return ops::Failure{ops::FailureKind::Invalid, std::move(messages)};
     return ops::staticParamsFromTexts(textsOf(choice));
 }
 
-ops::Result<ops::StaticParams> writeStaticChoice(Context& ctx, ops::Session& session,
-                                                 const StaticChoice& choice) {
+ops::Result<StaticWritten> writeStaticChoice(Context& ctx, ops::Session& session,
+                                             const StaticChoice& choice) {
     auto checked = checkStaticChoice(choice);
     if (!checked) return checked.failure();
-    ops::StaticParams params = checked.value();
+    StaticWritten written{checked.value(), {}};
+    ops::StaticParams& params = written.params;
     const int limit = ctx.limitMs(ops::kStaticReplyLimitMs);
     if (!choice.complete()) {
         const auto current = ops::readStaticParams(session, limit);
         if (!current) return current.failure();
-        const ops::StaticParams& now = current.value();
-        if (!choice.interval) params.interval = now.interval;
-        if (!choice.cutoff) params.cutoff = now.cutoff;
-        if (!choice.prefix) params.prefix = now.prefix;
-        if (!choice.fileSn) params.fileSn = now.fileSn;
+        // The values kept are those the window's fields would hold after the read-back: one
+        // that the field check refuses goes back as the field's reset value.
+        const ops::StaticShown now = ops::staticAsShown(current.value());
+        if (!choice.interval) params.interval = now.params.interval;
+        if (!choice.cutoff) params.cutoff = now.params.cutoff;
+        if (!choice.prefix) params.prefix = now.params.prefix;
+        if (!choice.fileSn) params.fileSn = now.params.fileSn;
+        for (const auto& reset : now.resets) {
+            const bool given =
+                std::string(reset.key) == "interval" ? bool(choice.interval) : bool(choice.cutoff);
+            if (!given) written.resets.push_back(reset);
+        }
     }
     const auto done = ops::writeStaticParams(session, params, limit);
     if (!done) return done.failure();
-    return params;
+    return written;
+}
+
+nlohmann::json resetsJson(const std::vector<ops::StaticReset>& resets) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& r : resets)
+        list.push_back(
+            {{"key", r.key}, {"receiver", r.received}, {"value", r.shown}, {"message", r.message}});
+    return list;
+}
+
+void noteResets(const Context& ctx, const std::vector<ops::StaticReset>& resets, const char* what) {
+    if (ctx.globals.json) return;
+    for (const auto& r : resets)
+        std::cerr << "dunelctl: warning: " << r.message << " (the receiver holds " << r.key << ' '
+                  << r.received << "; " << r.shown << ' ' << what << ")\n";
 }
 
 namespace {
 
-std::string staticText(const ops::StaticParams& p) {
+// The values one a line; a value reset by the field check shows the receiver's own beside it.
+std::string staticText(const ops::StaticParams& p,
+                       const std::vector<ops::StaticReset>& resets = {}) {
+    auto beside = [&](const char* key) {
+        for (const auto& r : resets)
+            if (std::string(r.key) == key)
+                return " (receiver holds " + std::to_string(r.received) + ")";
+        return std::string();
+    };
     std::ostringstream text;
-    text << "interval: " << int(p.interval) << " s\n"
-         << "cutoff: " << int(p.cutoff) << " deg\n"
+    text << "interval: " << int(p.interval) << " s" << beside("interval") << '\n'
+         << "cutoff: " << int(p.cutoff) << " deg" << beside("cutoff") << '\n'
          << "prefix: " << ops::prefixText(p) << '\n'
          << "file_sn: " << ops::fileSnText(p) << '\n';
     return text.str();
@@ -79,7 +123,13 @@ int getStatic(Context& ctx) {
     if (!session) return ctx.fail(session.failure());
     const auto p = ops::readStaticParams(*session.value(), ctx.limitMs(ops::kStaticReplyLimitMs));
     if (!p) return ctx.fail(p.failure());
-    return ctx.succeed(staticJson(p.value()), staticText(p.value()));
+    // Shown as the window shows it: a value its field check refuses is shown as the reset
+    // value, with the receiver's own and the check's message as a warning.
+    const ops::StaticShown shown = ops::staticAsShown(p.value());
+    noteResets(ctx, shown.resets, "shown");
+    nlohmann::json doc = staticJson(shown.params);
+    if (!shown.resets.empty()) doc["warnings"] = resetsJson(shown.resets);
+    return ctx.succeed(doc, staticText(shown.params, shown.resets));
 }
 
 int setStatic(Context& ctx, const StaticChoice& choice) {
@@ -93,8 +143,11 @@ int setStatic(Context& ctx, const StaticChoice& choice) {
     if (!session) return ctx.fail(session.failure());
     const auto written = writeStaticChoice(ctx, *session.value(), choice);
     if (!written) return ctx.fail(written.failure());
-    return ctx.succeed(staticJson(written.value()),
-                       std::string(ops::kStaticWritten) + "\n" + staticText(written.value()));
+    const StaticWritten& w = written.value();
+    noteResets(ctx, w.resets, "written");
+    nlohmann::json doc = staticJson(w.params);
+    if (!w.resets.empty()) doc["warnings"] = resetsJson(w.resets);
+    return ctx.succeed(doc, std::string(ops::kStaticWritten) + "\n" + staticText(w.params));
 }
 
 }  // namespace

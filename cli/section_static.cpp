@@ -39,14 +39,16 @@ std::vector<FieldError> checkSection(const nlohmann::json& values) {
                 {key, kNumberKeys.count(key) ? "must be an integer" : "must be a string"});
             continue;
         }
-        if (auto m = staticValueRefusal(key, *text)) {
-            errors.push_back({key, *m});
-        } else if (key == "file_sn" && ops::gbkLength(*text) != 3) {
+        // A profile holds what `config save` wrote: exactly the receiver's three serial-number
+        // characters and one prefix character, so the length rule comes first.
+        if (key == "file_sn" && ops::gbkLength(*text) != 3) {
             // The receiver holds three characters: "7" would be written as "007" and then read
             // back as a difference.
             errors.push_back({key, "the file serial number is three characters, e.g. \"007\""});
         } else if (key == "prefix" && ops::gbkLength(*text) != 1) {
             errors.push_back({key, "the file-name prefix is a single character"});
+        } else if (auto m = staticValueRefusal(key, *text)) {
+            errors.push_back({key, *m});
         }
     }
     return errors;
@@ -72,7 +74,10 @@ ProfileSection staticProfileSection() {
     s.read = [](Context& ctx, ops::Session& session) -> ops::Result<nlohmann::json> {
         auto p = ops::readStaticParams(session, ctx.limitMs(ops::kStaticReplyLimitMs));
         if (!p) return p.failure();
-        return staticJson(p.value());
+        // Saved as the window shows it: a value its field check refuses becomes the reset value.
+        const ops::StaticShown shown = ops::staticAsShown(p.value());
+        noteResets(ctx, shown.resets, "saved");
+        return staticJson(shown.params);
     };
     s.check = checkSection;
     s.write = [](Context& ctx, ops::Session& session,
@@ -81,6 +86,7 @@ ProfileSection staticProfileSection() {
         if (choice.empty()) return ops::Done{};
         auto written = writeStaticChoice(ctx, session, choice);
         if (!written) return written.failure();
+        noteResets(ctx, written.value().resets, "written");
         return ops::Done{};
     };
     return s;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ops/result.h"
 #include "ops/static_params.h"
@@ -37,12 +38,23 @@ nlohmann::json staticJson(const ops::StaticParams& p);
 // window's messages for the numbers.
 std::optional<std::string> staticValueRefusal(const std::string& key, const std::string& text);
 
+// What a write sent, and the receiver's values that were kept but refused by the window's field
+// check, so that their reset values were sent instead.
+struct StaticWritten {
+    ops::StaticParams params;
+    std::vector<ops::StaticReset> resets;
+};
+
 // Checks every given value (Invalid with all the messages, nothing sent), reads the receiver's
-// values first when some are not given, then writes and awaits both acknowledgements. The
-// values written.
-ops::Result<ops::StaticParams> writeStaticChoice(Context& ctx, ops::Session& session,
-                                                 const StaticChoice& choice);
-// Only the check of writeStaticChoice.
+// values first when some are not given, then writes and awaits both acknowledgements.
+ops::Result<StaticWritten> writeStaticChoice(Context& ctx, ops::Session& session,
+                                             const StaticChoice& choice);
+// The resets as JSON: [{"key", "receiver", "value", "message"}].
+nlohmann::json resetsJson(const std::vector<ops::StaticReset>& resets);
+// Each reset as a warning on stderr (not with --json): the check's message, the receiver's value
+// and the value `what` ("shown", "written").
+void noteResets(const Context& ctx, const std::vector<ops::StaticReset>& resets, const char* what);
+// Only the check of writeStaticChoice; a refused prefix or serial number is named by its option.
 ops::Result<ops::StaticParams> checkStaticChoice(const StaticChoice& choice);
 
 }  // namespace dunel::cli

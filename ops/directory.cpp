@@ -38,6 +38,7 @@ std::string entryShortName(const link::DirEntry& e) {
 link::ByteVector DirectoryListing::start() {
     count_ = 0;
     entries_.clear();
+    status_ = "";
     return request();
 }
 
@@ -53,11 +54,13 @@ std::optional<DirectoryListing::Step> DirectoryListing::onReply(
         count_ += static_cast<int>(step.added.size());
         entries_.insert(entries_.end(), step.added.begin(), step.added.end());
         step.refreshed = true;
+        status_ = kListed;
     }
     if (reply->length >= link::kFullListingLength) {
         step.askNext = true;
     } else if (reply->length == 0 && count_ == 0) {
         step.noFiles = true;
+        status_ = kNoFiles;
     }
     // A zero-length reply after earlier entries (a multiple of eight files) ends silently.
     return step;
@@ -77,7 +80,7 @@ std::string deleteQuestion(const std::vector<std::string>& nameCells) {
     return q;
 }
 
-Result<std::vector<link::DirEntry>> listFiles(Session& session, int limitMs) {
+Result<DirectoryContents> listDirectory(Session& session, int limitMs) {
     if (session.lost()) return session.lostFailure();
     DirectoryListing listing;
     link::ByteVector next = listing.start();
@@ -93,7 +96,13 @@ Result<std::vector<link::DirEntry>> listFiles(Session& session, int limitMs) {
             return failure(FailureKind::Refused, "接收机的目录超过65535个文件");
         next = listing.request();
     }
-    return listing.entries();
+    return DirectoryContents{listing.entries(), listing.status()};
+}
+
+Result<std::vector<link::DirEntry>> listFiles(Session& session, int limitMs) {
+    auto contents = listDirectory(session, limitMs);
+    if (!contents) return contents.failure();
+    return std::move(contents.value().entries);
 }
 
 Result<Done> deleteFiles(Session& session, std::span<const link::BaseName> names, int limitMs) {

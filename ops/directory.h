@@ -76,9 +76,14 @@ public:
     int count() const { return count_; }
     // Every entry listed since start().
     const std::vector<link::DirEntry>& entries() const { return entries_; }
+    // The status text the replies so far leave: "已经刷新目录！" after a reply with a length
+    // other than 0 (even one too short for an entry), "没有记录文件！" after a zero-length first
+    // reply, "" before any reply. A zero-length reply after entries leaves it as it was.
+    const char* status() const { return status_; }
 
 private:
     int count_ = 0;
+    const char* status_ = "";
     std::vector<link::DirEntry> entries_;
 };
 
@@ -90,8 +95,15 @@ std::optional<std::string> deleteSelectionRefusal(int top, int bottom, bool topN
 // The confirmation text: the question, then each name cell followed by CR LF.
 std::string deleteQuestion(const std::vector<std::string>& nameCells);
 
+// A whole listing: the entries and the status text it ends with (DirectoryListing::status()).
+struct DirectoryContents {
+    std::vector<link::DirEntry> entries;
+    std::string status;
+};
 // The whole listing over a session: each page asked for in turn, each reply awaited for up to
 // limitMs. NoAnswer when a page does not come.
+Result<DirectoryContents> listDirectory(Session& session, int limitMs = kDirectoryReplyLimitMs);
+// Only the entries of listDirectory.
 Result<std::vector<link::DirEntry>> listFiles(Session& session,
                                               int limitMs = kDirectoryReplyLimitMs);
 // Deletes files by base name (1 to 29 of them): the 'F' 'D' request, then its reply awaited.

@@ -1,6 +1,7 @@
 #include "ops/static_params.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <variant>
 
 #include "link/static_frames.h"
@@ -46,6 +47,62 @@ std::optional<std::string> numberRefusal(const LimitedNumber& field, std::string
     return std::nullopt;
 }
 
+StaticShown staticAsShown(const StaticParams& received) {
+    StaticShown shown{received, {}};
+    // The read-back sets each field's text to the byte's decimal value, which runs the check.
+    auto check = [&](const char* key, const LimitedNumber& field, std::uint8_t& value) {
+        const auto m = numberRefusal(field, std::to_string(value));
+        if (!m) return;
+        const int reset = static_cast<int>(*parseInteger(field.defaultText));
+        shown.resets.push_back({key, value, reset, *m});
+        value = static_cast<std::uint8_t>(reset);
+    };
+    check("interval", kIntervalField, shown.params.interval);
+    check("cutoff", kCutoffField, shown.params.cutoff);
+    return shown;
+}
+
+namespace {
+
+// Bytes for a message: printable ASCII in quotes, anything else as hex.
+std::string bytesForMessage(const std::string& b) {
+    const bool plain =
+        std::all_of(b.begin(), b.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (plain) return "\"" + b + "\"";
+    std::string out;
+    char hex[8];
+    for (const char c : b) {
+        std::snprintf(hex, sizeof hex, "%s0x%02X", out.empty() ? "" : " ",
+                      static_cast<unsigned>(static_cast<std::uint8_t>(c)));
+        out += hex;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> prefixRefusal(const std::string& label, const std::string& text) {
+    if (text.empty()) return std::nullopt;  // the field's default "0"
+    const StaticParams p = planStaticWrite({"", "", TextField{text}, TextField{}}).params;
+    const std::string given = utf8ToGbk(trimBlanks(text));
+    const std::string sent(1, static_cast<char>(p.prefix));
+    if (given == sent) return std::nullopt;
+    return label + (given.empty() ? " takes one character, not blanks" : " takes one character") +
+           " (the window would send " + bytesForMessage(sent) + ")";
+}
+
+std::optional<std::string> fileSnRefusal(const std::string& label, const std::string& text) {
+    if (text.empty()) return std::nullopt;  // the field's default "000"
+    const StaticParams p = planStaticWrite({"", "", TextField{}, TextField{text}}).params;
+    const std::string given = utf8ToGbk(trimBlanks(paddedSerial(text)));
+    const std::string sent(p.fileSn.begin(), p.fileSn.end());
+    if (given == sent) return std::nullopt;
+    return label +
+           (given.size() > 3 ? " takes at most 3 characters"
+                             : " takes 1 to 3 characters, not blanks") +
+           " (the window would send " + bytesForMessage(sent) + ")";
+}
+
 std::string prefixText(const StaticParams& p) {
     return gbkToUtf8(std::string(1, static_cast<char>(p.prefix)));
 }
@@ -81,13 +138,13 @@ Result<StaticParams> staticParamsFromTexts(const StaticFieldTexts& fields) {
     std::vector<std::string> messages;
     if (auto m = numberRefusal(kIntervalField, fields.interval)) messages.push_back(*m);
     if (auto m = numberRefusal(kCutoffField, fields.cutoff)) messages.push_back(*m);
-    if (!fields.prefix.readBytes && utf8ToGbk(trimBlanks(fields.prefix.text)).size() > 1)
-        messages.push_back("the file-name prefix is a single character");
+    if (!fields.prefix.readBytes) {
+        if (auto m = prefixRefusal("the file-name prefix", fields.prefix.text))
+            messages.push_back(*m);
+    }
     if (!fields.fileSn.readBytes) {
-        const std::string padded =
-            paddedSerial(fields.fileSn.text.empty() ? "000" : fields.fileSn.text);
-        if (utf8ToGbk(trimBlanks(padded)).size() != 3)
-            messages.push_back("the file serial number is one to three characters");
+        if (auto m = fileSnRefusal("the file serial number", fields.fileSn.text))
+            messages.push_back(*m);
     }
     if (!messages.empty()) return Failure{FailureKind::Invalid, std::move(messages)};
     return planStaticWrite(fields).params;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/receiver_frame.h"
 #include "ops/field_text.h"
@@ -57,6 +58,23 @@ struct StaticParams {
     bool operator==(const StaticParams&) const = default;
 };
 
+// A value read from the receiver that its field's check refuses (an interval above 60, a
+// cut-off above 89): the field shows its reset value instead, after the check's message, and a
+// later "设置参数" sends that reset value.
+struct StaticReset {
+    const char* key;  // "interval" or "cutoff"
+    int received;
+    int shown;
+    std::string message;
+};
+// What the fields show after a read-back: the values as the checks leave them, and the resets
+// (interval first, as the reply fills that field first).
+struct StaticShown {
+    StaticParams params;
+    std::vector<StaticReset> resets;
+};
+StaticShown staticAsShown(const StaticParams& received);
+
 // The prefix and serial number as text (decoded from GBK; a byte that is not GBK shows as
 // U+FFFD).
 std::string prefixText(const StaticParams& p);
@@ -85,10 +103,18 @@ struct StaticWritePlan {
 };
 StaticWritePlan planStaticWrite(const StaticFieldTexts& fields);
 
+// The window keeps the first byte of the trimmed prefix and the first three of the trimmed,
+// padded serial number ("12345" goes out as '1' '2' '3'). A text that would not go out whole is
+// refused, the message naming it by `label` and saying what the window would send: printable
+// ASCII in quotes ("\"123\""), other bytes as hex ("0x30 0x31 0x00"). nullopt when the text
+// goes out as given (an empty text becomes the field's default, as in the window).
+std::optional<std::string> prefixRefusal(const std::string& label, const std::string& text);
+std::optional<std::string> fileSnRefusal(const std::string& label, const std::string& text);
+
 // The write's values from texts given all at once (the command line, a profile), checked as the
-// window checks typed text; the prefix must be a single byte and the serial number at most
-// three (so that nothing given is cut off). Invalid with the window's message, or an English
-// one for the prefix and serial number, which the window does not check.
+// window checks typed text; a prefix or serial number that the window would cut or fill is
+// refused too, so that nothing given changes silently. Invalid with the window's message, or an
+// English one for the prefix and serial number, which the window does not check.
 Result<StaticParams> staticParamsFromTexts(const StaticFieldTexts& fields);
 
 // "$$FJ" write, then "$$FK" write.

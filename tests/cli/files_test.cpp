@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "cli_harness.h"
@@ -91,6 +93,40 @@ TEST(CliFiles, Delete) {
     const RunResult text = sim.run({"files", "delete", "A0010001.DAT", "--yes"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out, "删除完毕！\n");
+}
+
+// Every byte the simulator received, from the "rx" lines of its byte log.
+std::string receivedBytes(const std::string& logPath) {
+    std::ifstream in(logPath);
+    std::string line;
+    std::string bytes;
+    while (std::getline(in, line)) {
+        const auto rx = line.find(" rx ");
+        const auto colon = line.find(':', rx == std::string::npos ? line.size() : rx);
+        if (rx == std::string::npos || colon == std::string::npos) continue;
+        std::istringstream hex(line.substr(colon + 1));
+        unsigned b = 0;
+        while (hex >> std::hex >> b) bytes.push_back(static_cast<char>(b));
+    }
+    return bytes;
+}
+
+// The names go out in the listing's order (the window's grid, top to bottom), whatever the
+// order on the command line.
+TEST(CliFiles, DeleteInListingOrder) {
+    dunel::sim::test::TempDir logDir;
+    const std::string log = logDir.file("sim.log");
+    SimReceiver sim({"--files", "10", "--log", log});
+    ASSERT_TRUE(sim.started());
+    int rc = -1;
+    const json deleted =
+        sim.runJson({"files", "delete", "A0010007", "A0010002.DAT", "a0010005", "--yes"}, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(deleted["deleted"], json({"A0010002.DAT", "A0010005.DAT", "A0010007.DAT"}));
+    const std::string rx = receivedBytes(log);
+    const std::string payload = "A0010002A0010005A0010007";
+    const std::string header{'$', '$', 'F', 'D', 24, 0};
+    EXPECT_NE(rx.find(header + payload), std::string::npos);
 }
 
 TEST(CliFiles, Format) {

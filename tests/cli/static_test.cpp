@@ -8,6 +8,8 @@
 #include "cli/context.h"
 #include "cli/profile_section.h"
 #include "cli_harness.h"
+#include "ops/session.h"
+#include "ops/static_params.h"
 
 namespace {
 
@@ -60,8 +62,11 @@ TEST(CliStatic, RefusedValuesSendNothing) {
         {{"--cutoff", "90"}, "dunelctl: 截止角不能大于89度！\n"},
         {{"--interval", "5a", "--cutoff", "-1"},
          "dunelctl: 不能输入非数字字符！\ndunelctl: 不能输入非数字字符！\n"},
-        {{"--prefix", "AB"}, "dunelctl: the file-name prefix is a single character\n"},
-        {{"--file-sn", "1234"}, "dunelctl: the file serial number is one to three characters\n"},
+        // The window would cut these; the message says what it would send.
+        {{"--prefix", "AB"},
+         "dunelctl: --prefix takes one character (the window would send \"A\")\n"},
+        {{"--file-sn", "12345"},
+         "dunelctl: --file-sn takes at most 3 characters (the window would send \"123\")\n"},
         {{}, "dunelctl: nothing to set: give --interval, --cutoff, --prefix or --file-sn\n"},
     };
     for (const auto& c : cases) {
@@ -104,6 +109,75 @@ TEST(CliStatic, NoAnswer) {
     }
 }
 
+// Puts values into the simulated receiver that dunelctl would refuse to write.
+void putRaw(const SimReceiver& sim, const dunel::ops::StaticParams& p) {
+    ::setenv("XDG_RUNTIME_DIR", sim.runtimeDir().c_str(), 1);
+    dunel::cli::Context ctx;
+    ctx.globals.port = sim.port();
+    auto session = ctx.session();
+    ASSERT_TRUE(session.ok()) << session.failure().messages.front();
+    ASSERT_TRUE(dunel::ops::writeStaticParams(*session.value(), p).ok());
+}
+
+// A receiver holding an interval above 60 or a cut-off above 89: shown as the window's fields
+// show it (the reset values 5 and 12) with the receiver's value and the check's message as a
+// warning, and written back as those reset values when not given.
+TEST(CliStatic, ReceiverValuesTheWindowRefuses) {
+    SimReceiver sim;
+    ASSERT_TRUE(sim.started());
+    putRaw(sim, {70, 95, 'B', {'0', '4', '2'}});
+
+    const auto text = sim.run({"static", "get"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "interval: 5 s (receiver holds 70)\ncutoff: 12 deg (receiver holds 95)\n"
+              "prefix: B\nfile_sn: 042\n");
+    EXPECT_EQ(
+        text.err,
+        "dunelctl: warning: 采集间隔不能大于60秒！ (the receiver holds interval 70; 5 shown)\n"
+        "dunelctl: warning: 截止角不能大于89度！ (the receiver holds cutoff 95; 12 shown)\n");
+    int rc = -1;
+    json expected = params(5, 12, "B", "042");
+    expected["warnings"] = {
+        {{"key", "interval"},
+         {"receiver", 70},
+         {"value", 5},
+         {"message", "采集间隔不能大于60秒！"}},
+        {{"key", "cutoff"}, {"receiver", 95}, {"value", 12}, {"message", "截止角不能大于89度！"}}};
+    EXPECT_EQ(sim.runJson({"static", "get"}, &rc), expected);
+    EXPECT_EQ(rc, 0);
+
+    // The interval given, the cut-off kept: 12 goes out, not 95.
+    const auto set = sim.run({"static", "set", "--interval", "30"});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(
+        set.err,
+        "dunelctl: warning: 截止角不能大于89度！ (the receiver holds cutoff 95; 12 written)\n");
+    EXPECT_EQ(sim.runJson({"static", "get"}, &rc), params(30, 12, "B", "042"));
+
+    // The same through the profile section: keys left out keep what the window would send.
+    putRaw(sim, {70, 95, 'B', {'0', '4', '2'}});
+    json written = sim.runJson({"static", "set", "--prefix", "C"}, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(written["warnings"].size(), 2u);
+    EXPECT_EQ(sim.runJson({"static", "get"}, &rc), params(5, 12, "C", "042"));
+    putRaw(sim, {70, 95, 'B', {'0', '4', '2'}});
+    {
+        dunel::cli::Context ctx;
+        ctx.globals.port = sim.port();
+        ctx.globals.json = true;
+        auto session = ctx.session();
+        ASSERT_TRUE(session.ok());
+        const auto section = dunel::cli::staticProfileSection();
+        auto saved = section.read(ctx, *session.value());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved.value(),
+                  (json{{"interval", 5}, {"cutoff", 12}, {"prefix", "B"}, {"file_sn", "042"}}));
+        ASSERT_TRUE(section.write(ctx, *session.value(), {{"file_sn", "007"}}).ok());
+    }
+    EXPECT_EQ(sim.runJson({"static", "get"}, &rc), params(5, 12, "B", "007"));
+}
+
 }  // namespace
 
 namespace {
@@ -127,6 +201,8 @@ TEST(CliStaticProfile, Check) {
         {{{"interval", "5"}, {"prefix", 1}},
          {{"interval", "must be an integer"}, {"prefix", "must be a string"}}},
         {{{"file_sn", "7"}},
+         {{"file_sn", "the file serial number is three characters, e.g. \"007\""}}},
+        {{{"file_sn", "12345"}},
          {{"file_sn", "the file serial number is three characters, e.g. \"007\""}}},
         {{{"prefix", ""}}, {{"prefix", "the file-name prefix is a single character"}}},
         {{{"intervall", 5}}, {{"intervall", "unknown key"}}},

@@ -40,6 +40,7 @@ struct Trace {
     int count = 0;
     bool refreshed = false;
     bool noFiles = false;
+    std::string status;  // what the listing leaves on the status line
 };
 
 // Serves a whole listing from a directory of `files` files.
@@ -61,6 +62,7 @@ Trace serve(int files) {
         EXPECT_EQ(listing.request(), link::buildListingRequest(first));
     }
     t.count = listing.count();
+    t.status = listing.status();
     return t;
 }
 
@@ -86,6 +88,8 @@ TEST(DirectoryListing, Paging) {
         EXPECT_EQ(t.count, c.files) << c.files;
         EXPECT_EQ(t.refreshed, c.refreshed) << c.files;
         EXPECT_EQ(t.noFiles, c.noFiles) << c.files;
+        // The empty page after eight files ends silently: the status stays "已经刷新目录！".
+        EXPECT_EQ(t.status, c.noFiles ? kNoFiles : kListed) << c.files;
     }
 }
 
@@ -110,6 +114,7 @@ TEST(DirectoryListing, OddReplies) {
     EXPECT_FALSE(step->noFiles);
     EXPECT_TRUE(step->complete());
     EXPECT_EQ(listing.count(), 0);
+    EXPECT_STREQ(listing.status(), kListed);  // an empty listing, not "没有记录文件！"
 
     // A length claiming 16 entries with 9 present (the receive buffer's 300 bytes): the nine
     // are added and the next page starts at 9.
@@ -129,6 +134,7 @@ TEST(DirectoryListing, OddReplies) {
     // A new start forgets the count and the entries.
     EXPECT_EQ(listing.start(), link::buildListingRequest(0));
     EXPECT_TRUE(listing.entries().empty());
+    EXPECT_STREQ(listing.status(), "");
 }
 
 TEST(DirectoryEntry, Names) {

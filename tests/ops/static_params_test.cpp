@@ -128,10 +128,20 @@ TEST(StaticParamsFromTexts, Refusals) {
         {{"", "", {""}, {""}}, {}},
         {{"61", "90", {"A"}, {"1"}}, {kIntervalTooLarge, kCutoffTooLarge}},
         {{"5a", "12", {"A"}, {"1"}}, {kNotDigits}},
-        {{"5", "12", {"AB"}, {"1"}}, {"the file-name prefix is a single character"}},
-        {{"5", "12", {"中"}, {"1"}}, {"the file-name prefix is a single character"}},
-        {{"5", "12", {"A"}, {"1234"}}, {"the file serial number is one to three characters"}},
-        {{"5", "12", {"A"}, {"  "}}, {"the file serial number is one to three characters"}},
+        // The message says what the window would send of a text it cuts.
+        {{"5", "12", {"AB"}, {"1"}},
+         {"the file-name prefix takes one character (the window would send \"A\")"}},
+        {{"5", "12", {"中"}, {"1"}},
+         {"the file-name prefix takes one character (the window would send 0xD6)"}},
+        {{"5", "12", {"  "}, {"1"}},
+         {"the file-name prefix takes one character, not blanks (the window would send 0x00)"}},
+        {{"5", "12", {"A"}, {"12345"}},
+         {"the file serial number takes at most 3 characters (the window would send \"123\")"}},
+        {{"5", "12", {"A"}, {"  "}},
+         {"the file serial number takes 1 to 3 characters, not blanks (the window would send "
+          "0x30 0x00 0x00)"}},
+        // Blanks around a whole text are trimmed away by the window too.
+        {{"5", "12", {" A "}, {" 123 "}}, {}},
     };
     for (const auto& c : cases) {
         const auto r = staticParamsFromTexts(c.in);
@@ -142,6 +152,41 @@ TEST(StaticParamsFromTexts, Refusals) {
             EXPECT_EQ(r.failure().kind, FailureKind::Invalid);
             EXPECT_EQ(r.failure().messages, c.messages);
         }
+    }
+}
+
+// A read-back value that the field check refuses is shown, and written back, as the field's
+// reset value, with the check's message.
+TEST(StaticAsShown, ReadBackValuesRefusedByTheCheck) {
+    struct Case {
+        int interval, cutoff;
+        int shownInterval, shownCutoff;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {60, 89, 60, 89, {}},
+        {60, 90, 60, 12, {kCutoffTooLarge}},  // 0x3C 0x5A
+        {61, 255, 5, 12, {kIntervalTooLarge, kCutoffTooLarge}},
+        {100, 0, 5, 0, {kIntervalTooLarge}},  // refused by its length
+    };
+    for (const auto& c : cases) {
+        const StaticParams received{static_cast<std::uint8_t>(c.interval),
+                                    static_cast<std::uint8_t>(c.cutoff),
+                                    'B',
+                                    {'0', '4', '2'}};
+        const StaticShown shown = staticAsShown(received);
+        EXPECT_EQ(shown.params, (StaticParams{static_cast<std::uint8_t>(c.shownInterval),
+                                              static_cast<std::uint8_t>(c.shownCutoff),
+                                              'B',
+                                              {'0', '4', '2'}}))
+            << c.interval << "/" << c.cutoff;
+        std::vector<std::string> messages;
+        for (const auto& r : shown.resets) {
+            messages.push_back(r.message);
+            EXPECT_EQ(r.received, std::string(r.key) == "interval" ? c.interval : c.cutoff);
+            EXPECT_EQ(r.shown, std::string(r.key) == "interval" ? 5 : 12);
+        }
+        EXPECT_EQ(messages, c.messages) << c.interval << "/" << c.cutoff;
     }
 }
 
