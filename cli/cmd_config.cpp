@@ -85,9 +85,11 @@ int saveProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     if (!opened) return ctx.fail(opened.failure());
     ops::Session& session = *opened.value();
     ops::quieten(session);
-    const auto id = ops::readIdentity(session, ctx.timeoutMs());
+    // Kept in the context: the radio section's pass-through reuses it.
+    const auto id = ctx.identity();
     if (!id) return ctx.fail(id.failure());
-    const auto& labels = id.value().labels;
+    if (!id.value()->complete()) return ctx.fail(id.value()->timeoutFailure());
+    const auto& labels = id.value()->labels;
     const std::string model = withoutCaption(labels.model, link::kCaptionModel);
     const std::string machine = withoutCaption(labels.machineNumber, link::kCaptionMachineNumber);
     const std::string firmware = withoutCaption(labels.hostFirmware, link::kCaptionHostFirmware);
@@ -168,7 +170,11 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     if (!opened) return ctx.fail(opened.failure());
     ops::Session& session = *opened.value();
     ops::quieten(session);
+    // Each section is written and read back before the next. The sections come in their known
+    // order, [radio] last: its pass-through stays on, and a receiver passing its data link
+    // through to the radio may not answer the "$$" frames of the other sections' read-backs.
     std::vector<std::string> written;
+    std::vector<Difference> diffs;
     for (const auto& p : parsed.sections) {
         const auto done = p.section->write(ctx, session, p.values);
         if (!done) {
@@ -179,9 +185,6 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
                             {{"section", p.section->name}, {"written", written}});
         }
         written.push_back(p.section->name);
-    }
-    std::vector<Difference> diffs;
-    for (const auto& p : parsed.sections) {
         auto back = p.section->read(ctx, session);
         if (!back)
             return ctx.fail(

@@ -163,8 +163,8 @@ void addNetwork(CLI::App& app, Context& ctx) {
         "true: use the server domain name instead of the IP address");
     set->add_option_function<unsigned>(
         "--firmware", [options](unsigned v) { options->firmware = v; },
-        "host firmware version byte (13 for 1.3) choosing the record form; read from the "
-        "receiver when not given");
+        "host firmware version byte (13 for 1.3) choosing the record form; the form of "
+        "the receiver's record when not given");
     set->add_flag("--yes", options->yes, "accepted; these writes need no confirmation");
     set->callback([&ctx, options] {
         runCommand(ctx, [&ctx, options] { return setNetworkCommand(ctx, *options); });

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
+#include <iostream>
 #include <sstream>
 
 #include "cli/context.h"
@@ -69,23 +70,31 @@ int connect(Context& ctx, const std::string& model) {
     auto session = ctx.session();
     if (!session) return ctx.fail(session.failure());
     ops::Session& s = *session.value();
-    // The target byte follows the model the window shows after identifying the receiver.
+    // The target byte follows the model label the window shows. Without --model the receiver is
+    // asked who it is (without the opening's quieting, which the window does not repeat here);
+    // a reply that does not come leaves its share of the label, and with neither the label is
+    // bare, as in a window that shows no model. The pass-through frame goes out in every case.
     std::string label;
+    std::vector<std::string> warnings;
     if (model == "ardel") {
         label = ops::kArdelModelLabel;
     } else if (model.empty()) {
-        ops::quieten(s);
-        const auto id = ops::readIdentity(s);
+        const auto id = ctx.identity();
         if (!id) return ctx.fail(id.failure());
-        label = id.value().labels.model.value_or("");
+        label = id.value()->labels.model.value_or(std::string(link::kCaptionModel));
+        warnings = id.value()->timeouts;
     }
     const auto done = ops::radioConnect(s, label);
     if (!done) return ctx.fail(done.failure());
     const auto& p = done.value();
     const bool host = p.target == link::kPassThroughHost;
-    return ctx.succeed(
-        {{"target", p.target}, {"addressed", host ? "host" : "host-module"}, {"status", p.status}},
-        p.status);
+    if (!ctx.globals.json)
+        for (const auto& w : warnings) std::cerr << "dunelctl: " << w << '\n';
+    return ctx.succeed({{"target", p.target},
+                        {"addressed", host ? "host" : "host-module"},
+                        {"status", p.status},
+                        {"warnings", warnings}},
+                       p.status);
 }
 
 // radio channels ------------------------------------------------------------------------------

@@ -90,6 +90,16 @@ std::optional<std::int64_t> Context::timeoutMs() const {
     return std::llround(globals.timeoutS * 1000.0);
 }
 
+ops::Result<const ops::Identity*> Context::identity() {
+    if (identity_) return &*identity_;
+    auto opened = session();
+    if (!opened) return opened.failure();
+    auto read = ops::readIdentity(*opened.value(), timeoutMs());
+    if (!read) return read.failure();
+    identity_ = std::move(read).value();
+    return &*identity_;
+}
+
 std::string checkBaudRate(const std::string& text) {
     namespace kc = KestrinComm32;
     std::size_t used = 0;

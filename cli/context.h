@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ops/clock.h"
+#include "ops/identity.h"
 #include "ops/result.h"
 #include "ops/session.h"
 
@@ -37,6 +38,13 @@ public:
     int limitMs(int protocolMs) const;
     // --timeout in milliseconds when given (for exchanges whose limit lives in a rule table).
     std::optional<std::int64_t> timeoutMs() const;
+    // The receiver's identity ('S' 'I' then 'S' 'H', within --timeout when given), read once per
+    // command on the session and kept, a partial one included (see ops::Identity::timeouts).
+    // Fails as session() does, or with PortLost.
+    ops::Result<const ops::Identity*> identity();
+    // Set once the receiver passes its data link through to the radio during this command, so
+    // that the radio's sections switch it only once.
+    bool radioPassThroughOn = false;
 
     // Ends a command with success: prints `data` (as one JSON document, with "ok": true
     // added) or `text` (as it is, followed by a newline when it lacks one). Returns 0.
@@ -59,6 +67,7 @@ public:
 private:
     ops::SteadyClock clock_;
     std::unique_ptr<ops::Session> session_;
+    std::optional<ops::Identity> identity_;
 };
 
 // Runs a command's body and keeps its exit code; an exception becomes an internal fault

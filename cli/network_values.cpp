@@ -5,7 +5,6 @@
 
 #include "ops/base64.h"
 #include "ops/gbk.h"
-#include "ops/identity.h"
 
 namespace dunel::cli {
 namespace {
@@ -184,14 +183,14 @@ void applyNetworkValues(const json& values, ops::NetworkInput& in) {
 
 ops::Result<ops::Written> setNetwork(ops::Session& session, const json& values,
                                      std::optional<unsigned> hostFirmwareVersion, int limitMs) {
-    // The read first: its "unlogall com1" also quietens the port the identity is read on.
     auto current = ops::readNetwork(session, limitMs);
     if (!current) return current.failure();
-    if (!hostFirmwareVersion) {
-        auto id = ops::readIdentity(session);
-        if (!id) return id.failure();
-        hostFirmwareVersion = id.value().hostFirmwareVersion;
-    }
+    // The record just read tells the form the receiver keeps (long with the domain fields, or
+    // short); the write uses the same one unless a firmware version is given.
+    if (!hostFirmwareVersion)
+        hostFirmwareVersion = current.value().form == link::NetworkForm::Long
+                                  ? link::kNetworkLongFromFirmware
+                                  : link::kNetworkLongFromFirmware - 1;
     ops::NetworkInput input = ops::inputFromFields(current.value().fields, *hostFirmwareVersion);
     applyNetworkValues(values, input);
     return ops::writeNetwork(session, input, limitMs);

@@ -25,8 +25,8 @@ nlohmann::json networkJson(const ops::NetworkFields& fields);
 std::vector<FieldError> checkNetworkValues(const nlohmann::json& values);
 // Puts checked values into the page's input; a text given replaces what was read.
 void applyNetworkValues(const nlohmann::json& values, ops::NetworkInput& input);
-// Reads the receiver's record and the host firmware version (unless given), applies the values
-// and writes. Invalid when the window's write checks refuse.
+// Reads the receiver's record, applies the values and writes it in the form it was read in (or
+// the form of the host firmware version given). Invalid when the window's write checks refuse.
 ops::Result<ops::Written> setNetwork(ops::Session& session, const nlohmann::json& values,
                                      std::optional<unsigned> hostFirmwareVersion, int limitMs);
 

@@ -15,7 +15,7 @@ ProfileSection networkProfileSection() {
         return networkJson(read.value().fields);
     };
     s.check = checkNetworkValues;
-    // Keys left out keep the receiver's values; the record form follows its firmware.
+    // Keys left out keep the receiver's values; the record keeps the form it was read in.
     s.write = [](Context& ctx, ops::Session& session,
                  const nlohmann::json& values) -> ops::Result<ops::Done> {
         const auto written =

@@ -9,9 +9,10 @@
 //   receive = "459.225"
 //   ...
 //
-// The radio answers only through the receiver's pass-through, so reading and writing the
-// section first identify the receiver (its model chooses the pass-through target, as in the
-// window) and switch the data link through; it stays so afterwards, as after "连接内置电台".
+// The radio answers only through the receiver's pass-through, so the first read or write of the
+// section in a command identifies the receiver (its model chooses the pass-through target, as
+// in the window) and switches the data link through; it stays so afterwards, as after
+// "连接内置电台".
 #include "cli/context.h"
 #include "cli/profile_section.h"
 #include "cli/radio_json.h"
@@ -28,17 +29,22 @@ constexpr int kRadioReplyMs = 3000;
 // dunelctl gives it this long to switch before the first radio frame.
 constexpr int kPassThroughSettleMs = 500;
 
-ops::Result<ops::Done> passThrough(ops::Session& session) {
-    const auto id = ops::readIdentity(session);
+// Once per command: the identity (kept in the context, a partial one accepted as by `radio
+// connect`), the pass-through frame and the settling pause.
+ops::Result<ops::Done> passThrough(Context& ctx, ops::Session& session) {
+    if (ctx.radioPassThroughOn) return ops::Done{};
+    const auto id = ctx.identity();
     if (!id) return id.failure();
-    const auto done = ops::radioConnect(session, id.value().labels.model.value_or(""));
+    const auto done = ops::radioConnect(
+        session, id.value()->labels.model.value_or(std::string(link::kCaptionModel)));
     if (!done) return done.failure();
     session.pauseMs(kPassThroughSettleMs);
+    ctx.radioPassThroughOn = true;
     return ops::Done{};
 }
 
 ops::Result<nlohmann::json> readSection(Context& ctx, ops::Session& session) {
-    if (auto on = passThrough(session); !on) return on.failure();
+    if (auto on = passThrough(ctx, session); !on) return on.failure();
     const int limit = ctx.limitMs(kRadioReplyMs);
     const auto table = ops::readChannels(session, limit);
     if (!table) return table.failure();
@@ -73,7 +79,7 @@ std::vector<FieldError> checkSection(const nlohmann::json& section) {
 
 ops::Result<ops::Done> writeSection(Context& ctx, ops::Session& session,
                                     const nlohmann::json& section) {
-    if (auto on = passThrough(session); !on) return on.failure();
+    if (auto on = passThrough(ctx, session); !on) return on.failure();
     const int limit = ctx.limitMs(kRadioReplyMs);
     if (section.contains("channels")) {
         GivenChannels given;

@@ -69,21 +69,29 @@ Identity identityFrom(const link::InstrumentInfo& si, const link::ProductInfo& s
     return id;
 }
 
-// As in the window, a reply that does not come is reported and the other request still runs:
-// both time-out texts when neither comes. A lost port ends it at once.
+// As in the window, a reply that does not come is reported and the other request still runs,
+// each reply filling its labels as it arrives. A lost port ends it at once.
 Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs) {
-    Failure timedOut{FailureKind::NoAnswer, {}};
+    Identity id;
     const SyncResult si = session.syncExchange(link::buildReceiverFrame('S', 'I'),
                                                link::SyncReply::InstrumentInfo, limitMs);
     if (si.outcome == WaitOutcome::PortLost) return session.lostFailure();
-    if (si.outcome == WaitOutcome::TimedOut) timedOut.messages.push_back(kInstrumentTimeout);
+    if (si.outcome == WaitOutcome::TimedOut) {
+        id.timeouts.push_back(kInstrumentTimeout);
+    } else {
+        id.instrument = link::decodeInstrumentInfo(si.collected);
+        apply(id, updateFrom(*id.instrument));
+    }
     const SyncResult sh = session.syncExchange(link::buildReceiverFrame('S', 'H'),
                                                link::SyncReply::ProductInfo, limitMs);
     if (sh.outcome == WaitOutcome::PortLost) return session.lostFailure();
-    if (sh.outcome == WaitOutcome::TimedOut) timedOut.messages.push_back(kProductTimeout);
-    if (!timedOut.messages.empty()) return timedOut;
-    return identityFrom(link::decodeInstrumentInfo(si.collected),
-                        link::decodeProductInfo(sh.collected));
+    if (sh.outcome == WaitOutcome::TimedOut) {
+        id.timeouts.push_back(kProductTimeout);
+    } else {
+        id.product = link::decodeProductInfo(sh.collected);
+        apply(id, updateFrom(*id.product));
+    }
+    return id;
 }
 
 }  // namespace dunel::ops

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "link/identification.h"
 #include "ops/result.h"
@@ -25,12 +26,18 @@ inline constexpr const char* kInstrumentTimeout =
 inline constexpr const char* kProductTimeout = "读取产品信息超时！\r\n请检查接收机是否连接正确！";
 
 struct Identity {
-    link::InstrumentInfo instrument;  // 'S' 'I'
-    link::ProductInfo product;        // 'S' 'H'
-    // The firmware group's labels as the window shows them after both replies (UTF-8; the
-    // machine number decoded from GBK).
+    std::optional<link::InstrumentInfo> instrument;  // 'S' 'I', when it came
+    std::optional<link::ProductInfo> product;        // 'S' 'H', when it came
+    // The firmware group's labels as the window shows them after the replies that came (UTF-8;
+    // the machine number decoded from GBK). A label no reply set stays empty.
     link::IdentificationLabels labels;
     std::uint8_t hostFirmwareVersion = link::kInitialHostFirmwareVersion;
+    // The window's time-out text of each reply that did not come, in the order asked.
+    std::vector<std::string> timeouts;
+
+    bool complete() const { return timeouts.empty(); }
+    // NoAnswer with the time-out texts (only meaningful when not complete).
+    Failure timeoutFailure() const { return Failure{FailureKind::NoAnswer, timeouts}; }
 };
 
 // 100 ms, "unlogall com1" (with its NUL), 100 ms, the same again, 100 ms, the board's output
@@ -40,8 +47,9 @@ void quieten(Clock& clock, const std::function<void(std::span<const std::uint8_t
 void quieten(Session& session);
 
 // The 'S' 'I' then the 'S' 'H' exchange (the second runs even when the first got no reply, as
-// in the window). NoAnswer with the window's time-out text of each reply that did not come;
-// PortLost when the port goes. `limitMs` replaces each reply's own limit.
+// in the window). A reply that does not come leaves its labels unset and adds its time-out text
+// to `timeouts`; the other reply still fills its labels. Fails only with PortLost when the port
+// goes. `limitMs` replaces each reply's own limit.
 Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs = {});
 
 // What one reply sets, as the window applies it: the link layer's labels and version byte, with

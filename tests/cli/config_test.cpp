@@ -26,7 +26,8 @@ struct FakeStore {
         {"rows", json::array({{{"n", 0}, {"freq", "459.225"}}, {{"n", 1}, {"freq", "460.125"}}})}};
     int writes = 0;
     int reads = 0;
-    bool clampCutoff = false;  // the receiver keeps at most 30 degrees
+    bool clampCutoff = false;         // the receiver keeps at most 30 degrees
+    std::vector<std::string> events;  // "write basic", "read table", ... in the order asked
 };
 
 std::vector<FieldError> checkBasic(const json& v) {
@@ -61,11 +62,13 @@ std::vector<ProfileSection> fakeSections(FakeStore& store) {
     basic.name = "basic";
     basic.read = [&store](Context&, ops::Session&) -> ops::Result<json> {
         ++store.reads;
+        store.events.push_back("read basic");
         return store.basic;
     };
     basic.check = checkBasic;
     basic.write = [&store](Context&, ops::Session&, const json& v) -> ops::Result<ops::Done> {
         ++store.writes;
+        store.events.push_back("write basic");
         for (const auto& [k, x] : v.items()) store.basic[k] = x;
         if (store.clampCutoff && store.basic["cutoff"].get<double>() > 30)
             store.basic["cutoff"] = 30;
@@ -75,11 +78,13 @@ std::vector<ProfileSection> fakeSections(FakeStore& store) {
     table.name = "table";
     table.read = [&store](Context&, ops::Session&) -> ops::Result<json> {
         ++store.reads;
+        store.events.push_back("read table");
         return store.table;
     };
     table.check = checkTable;
     table.write = [&store](Context&, ops::Session&, const json& v) -> ops::Result<ops::Done> {
         ++store.writes;
+        store.events.push_back("write table");
         store.table = v;
         return ops::Done{};
     };
@@ -292,6 +297,18 @@ TEST_F(ConfigOnReceiver, ApplyWritesReadsBackAndReportsDifferences) {
     c = capture([&] { return applyProfile(ctx, known, {fine, false, false}); });
     EXPECT_EQ(c.code, kExitOk);
     EXPECT_NE(c.out.find("reads back as written"), std::string::npos) << c.out;
+}
+
+// Each section is read back before the next is written, in the known order whatever the file's:
+// the last section (the radio in dunelctl, whose pass-through stays on) is followed by nothing.
+TEST_F(ConfigOnReceiver, ApplyReadsEachSectionBackBeforeTheNext) {
+    const auto known = fakeSections(store);
+    const std::string file =
+        writeFile(dir, "[[table.rows]]\nn = 0\nfreq = \"459.225\"\n[basic]\ninterval = 7\n");
+    const Captured c = capture([&] { return applyProfile(ctx, known, {file, false, true}); });
+    EXPECT_EQ(c.code, kExitOk) << c.out;
+    EXPECT_EQ(store.events,
+              (std::vector<std::string>{"write basic", "read basic", "write table", "read table"}));
 }
 
 }  // namespace

@@ -131,13 +131,26 @@ TEST(CoreInfo, NoAnswerInTimeExitsFourWithTheWindowsText) {
         const char* silent;
         std::vector<std::string> extra;
         std::vector<std::string> messages;
+        std::string out;  // the labels the reply that came still fills
+        std::vector<std::string> presentKeys, absentKeys;
     };
     // The second request runs even when the first got no reply, as in the window: each reply
-    // that does not come is reported.
+    // that does not come is reported, and the other one's labels are shown.
     const Case cases[] = {
-        {"SI", {}, {si}},
-        {"SH", {"--timeout", "0.5"}, {sh}},
-        {"SI,SH", {"--timeout", "0.5"}, {si, sh}},
+        {"SI",
+         {},
+         {si},
+         "仪器型号：Dunel\n固件版本：1.3\n机号：5300731\nGPRS模块：GR64\n",
+         {"model_code", "gprs_module_code", "host_firmware"},
+         {"module_type_code"}},
+        {"SH",
+         {"--timeout", "0.5"},
+         {sh},
+         "仪器型号：Dunel\n固件版本：1.3\n机号：5300731\n模块类型：UHF\n固件版本：2.0\n"
+         "硬件版本：1.0\n",
+         {"module_type_code", "host_firmware"},
+         {"model_code", "gprs_module_code"}},
+        {"SI,SH", {"--timeout", "0.5"}, {si, sh}, "", {}, {"host_firmware", "model_code"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.silent);
@@ -148,14 +161,42 @@ TEST(CoreInfo, NoAnswerInTimeExitsFourWithTheWindowsText) {
         const RunResult r = receiver.run(args);
         EXPECT_EQ(r.exitCode, kExitNoAnswer);
         EXPECT_TRUE(contains(r.err, "dunelctl: " + c.messages[0])) << r.err;
-        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(r.out, c.out);
 
         args.insert(args.begin(), "--json");
         const RunResult j = receiver.run(args);
         EXPECT_EQ(j.exitCode, kExitNoAnswer);
         const json doc = json::parse(j.out, nullptr, false);
+        EXPECT_EQ(doc["ok"], false) << j.out;
         EXPECT_EQ(doc["error"]["kind"], "no-answer") << j.out;
         EXPECT_EQ(doc["error"]["messages"], json(c.messages)) << j.out;
+        for (const auto& k : c.presentKeys) EXPECT_TRUE(doc.contains(k)) << k << j.out;
+        for (const auto& k : c.absentKeys) EXPECT_FALSE(doc.contains(k)) << k << j.out;
+        if (!c.out.empty()) {
+            EXPECT_EQ(doc["machine_number"], "5300731") << j.out;
+        }
+    }
+}
+
+// A machine number in GBK (not ASCII) is shown decoded, in text and in JSON, also when only one
+// reply carries it.
+TEST(CoreInfo, MachineNumberInGbkIsDecoded) {
+    for (const char* silent : {"", "SH"}) {
+        SCOPED_TRACE(silent);
+        std::vector<std::string> simArgs{"--machine",
+                                         "A\xB0\xA1"
+                                         "B"};
+        if (*silent) simArgs.insert(simArgs.end(), {"--no-reply", silent});
+        SimReceiver receiver(simArgs);
+        ASSERT_TRUE(receiver.started());
+        std::vector<std::string> args{"--timeout", "0.5", "info"};
+        const RunResult text = receiver.run(args);
+        EXPECT_TRUE(contains(text.out, "机号：A啊B\n")) << text.out;
+        int rc = -1;
+        const json doc = receiver.runJson(args, &rc);
+        EXPECT_EQ(rc, *silent ? kExitNoAnswer : kExitOk);
+        EXPECT_EQ(doc["machine_number"], "A啊B");
+        EXPECT_EQ(doc["labels"]["machine_number"], "机号：A啊B");
     }
 }
 

@@ -57,6 +57,23 @@ TEST(NetworkCli, ShortRecordOfOldFirmware) {
     EXPECT_FALSE(doc.contains("domain"));
 }
 
+// The write keeps the form of the record read just before it; the identity is not asked (a
+// receiver that does not answer it is still written).
+TEST(NetworkCli, SetWritesTheFormOfTheRecordRead) {
+    for (const auto& [firmware, form] : {std::pair{"12", "short"}, std::pair{"13", "long"}}) {
+        SCOPED_TRACE(firmware);
+        SimReceiver sim({"--firmware", firmware, "--no-reply", "SI,SH"});
+        ASSERT_TRUE(sim.started());
+        const RunResult set = sim.run({"network", "set", "--apn", "FORMNET"});
+        EXPECT_EQ(set.exitCode, 0) << set.err;
+        int rc = -1;
+        const json doc = sim.runJson({"network", "get"}, &rc);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(doc["form"], form);
+        EXPECT_EQ(doc["apn"], "FORMNET");
+    }
+}
+
 TEST(NetworkCli, SetChangesOnlyTheFieldsGiven) {
     SimReceiver sim;
     ASSERT_TRUE(sim.started());

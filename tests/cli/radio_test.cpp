@@ -75,6 +75,67 @@ TEST(RadioCli, ConnectChoosesTheTargetByTheIdentifiedModel) {
     }
 }
 
+// Every byte the tool sent, as " 24 24 53 49 ..." (hex, each byte after a space), so that a
+// frame split over two reads is still found.
+std::string sentHex(const std::string& log) {
+    std::string all;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" rx ") == std::string::npos) continue;
+        all += line.substr(line.find(':') + 1);
+    }
+    return all;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+const std::string kSiFrame = " 24 24 53 49";
+const std::string kShFrame = " 24 24 53 48";
+const std::string kGqFrame = " 24 24 47 51";
+const std::string kUnlogall = " 75 6E 6C 6F 67 61 6C 6C";
+
+// Without --model: only the identity, then the pass-through frame, whatever the identity gave;
+// a reply that does not come is a warning, and with neither the target is that of a bare model
+// label. --timeout is the identity's limit: replies 3.5 s late still choose the Ardel's target.
+TEST(RadioCli, ConnectSendsThePassThroughFrameWhateverTheIdentityGave) {
+    struct Case {
+        std::vector<std::string> simArgs;
+        std::vector<std::string> extra;
+        int target;
+        std::size_t warnings;
+    };
+    const Case cases[] = {
+        {{"--no-reply", "SH"}, {"--timeout", "0.5"}, 0x0A, 1},
+        {{"--model", "ardel", "--no-reply", "SH"}, {"--timeout", "0.5"}, 0x01, 1},
+        {{"--model", "ardel", "--no-reply", "SI,SH"}, {"--timeout", "0.5"}, 0x0A, 2},
+        {{"--model", "ardel", "--reply-delay-ms", "3500"}, {"--timeout", "6"}, 0x01, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.simArgs));
+        sim::test::TempDir dir;
+        const std::string log = dir.file("sim.log");
+        std::vector<std::string> simArgs = c.simArgs;
+        simArgs.insert(simArgs.end(), {"--log", log});
+        SimReceiver sim(simArgs);
+        ASSERT_TRUE(sim.started());
+        std::vector<std::string> args = c.extra;
+        args.insert(args.end(), {"radio", "connect"});
+        int rc = -1;
+        const json doc = sim.runJson(args, &rc);
+        EXPECT_EQ(rc, kExitOk) << doc.dump();
+        EXPECT_EQ(doc["target"], c.target);
+        EXPECT_EQ(doc["warnings"].size(), c.warnings) << doc.dump();
+        const std::string sent = sentHex(readFile(log));
+        EXPECT_EQ(count(sent, kUnlogall), 0u) << sent;
+        ASSERT_EQ(count(sent, kGqFrame), 1u) << sent;
+        EXPECT_LT(sent.find(kShFrame), sent.find(kGqFrame)) << sent;
+    }
+}
+
 TEST(RadioCli, TheRadioAnswersOnlyAfterConnect) {
     SimReceiver sim;
     ASSERT_TRUE(sim.started());
@@ -305,9 +366,12 @@ TEST(RadioProfileSection, ChecksEveryKey) {
     EXPECT_EQ(errors[1].message, "频道9接收频率输入有误！\r\n" + kHint);
 }
 
-// Written to one simulated receiver (an Ardel: pass-through to the host) and read back.
+// Written to one simulated receiver (an Ardel: pass-through to the host) and read back. The
+// identity and the pass-through are sent once for both, and nothing quietens the port.
 TEST(RadioProfileSection, WriteThenReadBack) {
-    SimReceiver sim({"--model", "ardel"});
+    sim::test::TempDir dir;
+    const std::string log = dir.file("sim.log");
+    SimReceiver sim({"--model", "ardel", "--log", log});
     ASSERT_TRUE(sim.started());
     ASSERT_EQ(setenv("XDG_RUNTIME_DIR", sim.runtimeDir().c_str(), 1), 0);
     Context ctx;
@@ -324,6 +388,10 @@ TEST(RadioProfileSection, WriteThenReadBack) {
     const auto read = section.read(ctx, *session.value());
     ASSERT_TRUE(read) << read.failure().messages.front();
     EXPECT_EQ(read.value(), profile);
+    const std::string sent = sentHex(readFile(log));
+    EXPECT_EQ(count(sent, kSiFrame), 1u) << sent;
+    EXPECT_EQ(count(sent, kShFrame), 1u) << sent;
+    EXPECT_EQ(count(sent, kGqFrame), 1u) << sent;
 }
 
 }  // namespace
