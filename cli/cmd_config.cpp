@@ -3,8 +3,10 @@
 // copied to a fleet.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -38,22 +40,39 @@ std::string utcNow() {
     return text;
 }
 
-// Writes the whole text or nothing: a temporary file beside the target, renamed over it.
+// Writes the whole text or nothing: a temporary file of a unique name beside the target, renamed
+// over it. The profile holds the VRS and VPN passwords, so the file is readable by its owner
+// only (mkstemp creates it 0600), and a name of its own keeps two saves from sharing it.
 bool writeWhole(const std::string& file, const std::string& text, std::string& error) {
-    const std::string temp = file + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = std::strerror(errno);
-            std::remove(temp.c_str());
-            return false;
+    std::string temp = file + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const auto fail = [&] {
+        error = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail();
         }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail();
+    if (::close(fd) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
     }
     if (std::rename(temp.c_str(), file.c_str()) != 0) {
         error = std::strerror(errno);
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         return false;
     }
     return true;
@@ -99,10 +118,19 @@ int saveProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     std::vector<std::string> names;
     for (const ProfileSection& s : sections) {
         auto read = s.read(ctx, session);
-        if (!read)
-            return ctx.fail(sectionFailure(
-                read.failure(),
-                "section [" + s.name + "] cannot be read; " + file + " was not written"));
+        if (!read) {
+            std::vector<std::string> others;
+            for (const ProfileSection& o : sections)
+                if (o.name != s.name) others.push_back(o.name);
+            std::string lead =
+                "section [" + s.name + "] cannot be read; " + file + " was not written";
+            if (!others.empty()) {
+                std::string list;
+                for (const auto& n : others) list += (list.empty() ? "" : ",") + n;
+                lead += " (--only " + list + " saves the others without it)";
+            }
+            return ctx.fail(sectionFailure(read.failure(), lead), {{"section", s.name}});
+        }
         profile[s.name] = read.value();
         values.emplace_back(s.name, std::move(read).value());
         names.push_back(s.name);
@@ -136,7 +164,21 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
                                      "cannot read " + options.file + ": " + std::strerror(errno)));
     std::ostringstream text;
     text << in.rdbuf();
-    const ParsedProfile parsed = parseProfile(text.str(), sections);
+    ParsedProfile parsed = parseProfile(text.str(), sections);
+    if (!options.only.empty()) {
+        // Only the sections named: the others of the file are neither checked nor written.
+        const auto named = [&](const std::string& n) {
+            return std::find(options.only.begin(), options.only.end(), n) != options.only.end();
+        };
+        std::erase_if(parsed.sections,
+                      [&](const ProfileValues& p) { return !named(p.section->name); });
+        std::erase_if(parsed.errors, [&](const ProfileError& e) {
+            return !e.section.empty() && !named(e.section);
+        });
+        if (parsed.sections.empty() && parsed.errors.empty())
+            parsed.errors.push_back(
+                {0, {}, {}, "the profile holds none of the sections --only names"});
+    }
 
     std::vector<ProfileError> errors = parsed.errors;
     std::vector<std::string> names;
@@ -212,16 +254,42 @@ int applyProfile(Context& ctx, const std::vector<ProfileSection>& sections,
     return ctx.report(doc, out.str(), kExitDifferences);
 }
 
+namespace {
+
+// --only SECTION[,SECTION...]: the names are those of the profile's sections.
+void addOnlyOption(CLI::App* command, std::vector<std::string>& only, const char* what) {
+    std::vector<std::string> names;
+    for (const ProfileSection& s : profileSections()) names.push_back(s.name);
+    command->add_option("--only", only, what)
+        ->delimiter(',')
+        ->type_name("SECTION[,SECTION...]")
+        ->check(CLI::IsMember(names));
+}
+
+}  // namespace
+
+std::vector<ProfileSection> onlySections(std::vector<ProfileSection> sections,
+                                         const std::vector<std::string>& only) {
+    if (only.empty()) return sections;
+    std::erase_if(sections, [&](const ProfileSection& s) {
+        return std::find(only.begin(), only.end(), s.name) == only.end();
+    });
+    return sections;
+}
+
 void addConfigCommands(CLI::App& app, Context& ctx) {
     auto* config = app.add_subcommand("config", "receiver profiles: save one, apply one");
     config->require_subcommand(1);
 
     auto saveFile = std::make_shared<std::string>();
+    auto saveOnly = std::make_shared<std::vector<std::string>>();
     auto* save = config->add_subcommand("save", "read every setting into a TOML profile");
     save->add_option("FILE", *saveFile, "the profile to write")->required();
-    save->callback([&ctx, saveFile] {
-        runCommand(ctx,
-                   [&ctx, saveFile] { return saveProfile(ctx, profileSections(), *saveFile); });
+    addOnlyOption(save, *saveOnly, "read and save only these sections");
+    save->callback([&ctx, saveFile, saveOnly] {
+        runCommand(ctx, [&ctx, saveFile, saveOnly] {
+            return saveProfile(ctx, onlySections(profileSections(), *saveOnly), *saveFile);
+        });
     });
 
     auto options = std::make_shared<ApplyOptions>();
@@ -229,6 +297,7 @@ void addConfigCommands(CLI::App& app, Context& ctx) {
         "apply", "check a profile, write it, read it back and show what differs");
     apply->add_option("FILE", options->file, "the profile to apply")->required();
     apply->add_flag("--dry-run", options->dryRun, "check the file only; nothing is sent");
+    addOnlyOption(apply, options->only, "check and write only these sections of the file");
     apply->add_flag("--yes", options->yes,
                     "write the sections the window guards with its password (radio)");
     apply->callback([&ctx, options] {

@@ -8,6 +8,7 @@
 // but the one document at the end.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -86,7 +87,11 @@ int upgrade(Context& ctx, const FirmwareArgs& args) {
     auto session = ctx.session();
     if (!session) return ctx.fail(session.failure());
     const int device = args.target == "module" ? ops::kUpgradeModule : ops::kUpgradeHost;
-    const auto name = ops::checkFirmwareName(args.file, device);
+    // The window checks the full path its file dialog gives, so a relative name is made
+    // absolute first: the folders above it count for the module marker as they do there.
+    std::error_code absoluteError;
+    const std::string fullPath = std::filesystem::absolute(args.file, absoluteError).string();
+    const auto name = ops::checkFirmwareName(absoluteError ? args.file : fullPath, device);
     if (!name) return ctx.fail(name.failure());
     std::ifstream in(args.file, std::ios::binary);
     if (!in) return ctx.fail(ops::failure(ops::FailureKind::Invalid, ops::kCannotOpen));

@@ -27,11 +27,12 @@ int ggaCommand(Context& ctx, const std::string& target) {
     if (!s.flush()) return ctx.fail(s.lostFailure());
     std::size_t bytes = 0;
     for (const auto& step : steps) bytes += step.bytes.size();
-    const std::string text = output == ops::GgaOutput::Off
-                                 ? "GGA and GPRS output switched off"
-                                 : "GGA output on " +
-                                       std::string(target == "com1" ? "COM1" : "COM2") +
-                                       " switched on and saved";
+    const std::string text =
+        output == ops::GgaOutput::Off
+            ? "GPRS output off: sent \"Unlogall\" (every log stopped) and the board's "
+              "output-off packet"
+            : "GGA output on " + std::string(target == "com1" ? "COM1" : "COM2") +
+                  " switched on and saved";
     return ctx.succeed({{"output", target}, {"bytes_written", bytes}}, text);
 }
 

@@ -77,12 +77,13 @@ void runCommand(Context& ctx, const std::function<int()>& body);
 // Each file of commands adds its subcommands to the application.
 void addPortsCommand(CLI::App& app, Context& ctx);
 void addInfoCommand(CLI::App& app, Context& ctx);
-void addStaticCommands(CLI::App& app, Context& ctx);   // static get|set
-void addFilesCommands(CLI::App& app, Context& ctx);    // files list|delete|format
-void addNetworkCommands(CLI::App& app, Context& ctx);  // network get|set, vpn get|set
-void addGgaCommands(CLI::App& app, Context& ctx);      // gga com1|com2|off, monitor
-void addRadioCommands(CLI::App& app, Context& ctx);    // radio connect|channels|rate
-void addFirmwareCommand(CLI::App& app, Context& ctx);  // firmware FILE --target
-void addConfigCommands(CLI::App& app, Context& ctx);   // config save|apply
+void addStaticCommands(CLI::App& app, Context& ctx);    // static get|set
+void addFilesCommands(CLI::App& app, Context& ctx);     // files list|delete|format
+void addNetworkCommands(CLI::App& app, Context& ctx);   // network get|set, vpn get|set
+void addGgaCommands(CLI::App& app, Context& ctx);       // gga com1|com2|off, monitor
+void addRadioCommands(CLI::App& app, Context& ctx);     // radio connect|channels|rate
+void addFirmwareCommand(CLI::App& app, Context& ctx);   // firmware FILE --target
+void addConfigCommands(CLI::App& app, Context& ctx);    // config save|apply
+void addReceiverCommands(CLI::App& app, Context& ctx);  // restore-baud, gprs-signal start|stop
 
 }  // namespace dunel::cli

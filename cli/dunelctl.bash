@@ -39,8 +39,26 @@ _dunelctl() {
         --band)
             COMPREPLY=($(compgen -W "460 230" -- "$cur"))
             return ;;
+        --only)
+            COMPREPLY=($(compgen -W "static network vpn radio" -- "$cur"))
+            return ;;
+        --network-mode)
+            COMPREPLY=($(compgen -W "VRS QVX" -- "$cur"))
+            return ;;
+        --comm-mode)
+            COMPREPLY=($(compgen -W "GPRS GSM CDMA" -- "$cur"))
+            return ;;
+        --gsm-master | --use-domain)
+            COMPREPLY=($(compgen -W "true false" -- "$cur"))
+            return ;;
+        --from)
+            _dunelctl_files json
+            return ;;
+        --user-group | --small-group | --server-ip | --server-port | --phone | --apn | \
+            --vrs-user | --vrs-password | --source-table | --domain | --firmware)
+            return ;;
         --model)
-            COMPREPLY=($(compgen -W "Dunel Ardel" -- "$cur"))
+            COMPREPLY=($(compgen -W "dunel ardel" -- "$cur"))
             return ;;
     esac
 
@@ -60,7 +78,8 @@ _dunelctl() {
 
     local words_here options=""
     case "${cmd[*]}" in
-        "") words_here="ports info static files network vpn radio gga monitor firmware config"
+        "") words_here="ports info restore-baud static files network vpn radio gga gprs-signal monitor
+            firmware config"
             options=$globals ;;
         static) words_here="get set" ;;
         "static set") options="--interval --cutoff --prefix --file-sn --yes" ;;
@@ -79,14 +98,17 @@ _dunelctl() {
         "radio rate") words_here="get set" ;;
         "radio rate set") words_here="9600 19200"; options="--yes" ;;
         gga) words_here="com1 com2 off" ;;
+        gprs-signal) words_here="start stop" ;;
         monitor) options="--nmea --duration" ;;
         firmware)
             options="--target --yes"
             [[ $cur != -* ]] && { _dunelctl_files kxb; return; } ;;
         config) words_here="save apply" ;;
-        "config save") [[ $cur != -* ]] && { _dunelctl_files toml; return; } ;;
+        "config save")
+            options="--only"
+            [[ $cur != -* ]] && { _dunelctl_files toml; return; } ;;
         "config apply")
-            options="--dry-run --yes"
+            options="--dry-run --yes --only"
             [[ $cur != -* ]] && { _dunelctl_files toml; return; } ;;
     esac
     if [[ $cur == -* ]]; then

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     addRadioCommands(app, ctx);
     addFirmwareCommand(app, ctx);
     addConfigCommands(app, ctx);
+    addReceiverCommands(app, ctx);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

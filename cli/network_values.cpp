@@ -156,6 +156,35 @@ std::vector<FieldError> checkNetworkValues(const json& values) {
         if (ops::base64Encode(credentials).size() > link::kCredentialsSize)
             e.add("vrs_password", ops::kCredentialsTooLong);
     }
+
+    // The write's own refusals (ranges, an address that does not convert): each number key that
+    // passed the checks above goes through the write's checks beside values they accept, so a
+    // refusal belongs to that key and nothing is sent. A domain name is taken as sent when the
+    // profile turns it on (the long record; a short one is refused at write time).
+    ops::NetworkInput accepted;
+    accepted.userGroup = "0000000";
+    accepted.smallGroup = "000";
+    accepted.serverIp = "0.0.0.0";
+    accepted.serverPort = "0";
+    accepted.useDomain = values.contains("use_domain") && values.at("use_domain").is_boolean() &&
+                         values.at("use_domain").get<bool>();
+    const std::pair<const char*, std::string ops::NetworkInput::*> written[] = {
+        {"user_group", &ops::NetworkInput::userGroup},
+        {"small_group", &ops::NetworkInput::smallGroup},
+        {"server_ip", &ops::NetworkInput::serverIp},
+        {"server_port", &ops::NetworkInput::serverPort}};
+    const std::vector<FieldError> before = e.list;
+    for (const auto& [key, member] : written) {
+        if (!values.contains(key)) continue;
+        const bool failed = std::any_of(before.begin(), before.end(),
+                                        [&](const FieldError& f) { return f.key == key; });
+        if (failed) continue;
+        ops::NetworkInput in = accepted;
+        in.*member = portText(values.at(key));
+        ops::NetworkWrite check = ops::checkNetworkWrite(in);
+        if (check.record) continue;  // warnings of a write that still goes out are not errors
+        for (std::string& m : check.messages) e.add(key, std::move(m));
+    }
     return e.list;
 }
 

@@ -3,7 +3,9 @@
 // identity header and the port from dunel-sim; the sections' values from a fake store).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,6 +29,7 @@ struct FakeStore {
     int writes = 0;
     int reads = 0;
     bool clampCutoff = false;         // the receiver keeps at most 30 degrees
+    bool tableUnreadable = false;
     std::vector<std::string> events;  // "write basic", "read table", ... in the order asked
 };
 
@@ -79,6 +82,7 @@ std::vector<ProfileSection> fakeSections(FakeStore& store) {
     table.read = [&store](Context&, ops::Session&) -> ops::Result<json> {
         ++store.reads;
         store.events.push_back("read table");
+        if (store.tableUnreadable) return ops::failure(ops::FailureKind::NoAnswer, "no reply");
         return store.table;
     };
     table.check = checkTable;
@@ -244,6 +248,49 @@ TEST(ConfigApply, CheckFailuresAndDryRunSendNothing) {
     EXPECT_EQ(store.writes + store.reads, 0);
 }
 
+// The [network] check runs the write's own refusals, so a profile the write would stop at is
+// refused before anything is sent, each value at its line.
+TEST(ConfigApply, NetworkWriteRefusalsAreFoundBeforeSending) {
+    const std::vector<ProfileSection> known{networkProfileSection()};
+    const std::string text =
+        "[network]\n"
+        "user_group = \"0020256\"\n"    // tail above 255
+        "small_group = \"256\"\n"       // above 255
+        "server_ip = \"10.1.2.300\"\n"  // no address, and no domain name instead
+        "server_port = \"70000\"\n";    // as the window's text field holds it
+    const ParsedProfile p = parseProfile(text, known);
+    std::vector<std::string> found;
+    for (const auto& e : p.errors) found.push_back(std::to_string(e.line) + " " + e.message);
+    EXPECT_EQ(found, (std::vector<std::string>{"2 用户组尾号超出范围(0-255)！",
+                                               "3 小组号超出范围(0-255)！", "4 IP输入有误！",
+                                               "5 服务器端口超出范围(0-65535)！"}));
+
+    struct Case {
+        const char* values;
+        const char* message;  // "": passes; nullptr: one error, whatever its text
+    };
+    const Case cases[] = {
+        {"user_group = \"001\"", nullptr},  // a head of nothing does not convert
+        {"user_group = \"0020001\"\nsmall_group = \"001\"", ""},
+        {"server_ip = \"\"\nuse_domain = false", "服务器IP为空！"},
+        // With the domain name sent, the window warns about the address and still writes.
+        {"server_ip = \"10.1.2.300\"\nuse_domain = true\ndomain = \"rtk.example\"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        const ParsedProfile one = parseProfile(std::string("[network]\n") + c.values, known);
+        if (c.message && !*c.message) {
+            EXPECT_TRUE(one.errors.empty()) << one.errors.front().message;
+            continue;
+        }
+        ASSERT_EQ(one.errors.size(), 1u);
+        EXPECT_EQ(one.errors[0].line, 2);
+        if (c.message) {
+            EXPECT_EQ(one.errors[0].message, c.message);
+        }
+    }
+}
+
 // The real port of a simulated receiver, reached through XDG_RUNTIME_DIR like dunelctl does.
 class ConfigOnReceiver : public ::testing::Test {
 protected:
@@ -276,6 +323,59 @@ TEST_F(ConfigOnReceiver, SaveWritesTheIdentityHeaderAndEverySection) {
     ASSERT_TRUE(back.errors.empty());
     EXPECT_EQ(back.sections[0].values, store.basic);
     EXPECT_EQ(back.sections[1].values, store.table);
+}
+
+// The profile holds passwords: only its owner may read it, and no temporary file is left.
+TEST_F(ConfigOnReceiver, SavedFileIsPrivateAndReplacesTheOldOneWhole) {
+    const auto known = fakeSections(store);
+    const std::string file = dir.file("saved.toml");
+    std::ofstream(file) << "old";
+    ::chmod(file.c_str(), 0644);
+    const Captured c = capture([&] { return saveProfile(ctx, known, file); });
+    ASSERT_EQ(c.code, kExitOk) << c.out;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"saved.toml"});
+}
+
+// A section that cannot be read names itself and --only; with --only the rest is saved.
+TEST_F(ConfigOnReceiver, OnlyLeavesOutASectionThatCannotBeRead) {
+    store.tableUnreadable = true;
+    const auto known = fakeSections(store);
+    const std::string file = dir.file("saved.toml");
+    Captured c = capture([&] { return saveProfile(ctx, known, file); });
+    EXPECT_NE(c.code, kExitOk);
+    EXPECT_NE(c.out.find("section [table] cannot be read"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("--only basic"), std::string::npos) << c.out;
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    c = capture([&] { return saveProfile(ctx, onlySections(known, {"basic"}), file); });
+    ASSERT_EQ(c.code, kExitOk) << c.out;
+    EXPECT_EQ(json::parse(c.out)["sections"], json{"basic"});
+}
+
+// apply --only: the other sections of the file are neither checked nor written.
+TEST(ConfigApply, OnlyTakesTheNamedSectionsOfTheFile) {
+    FakeStore store;
+    const auto known = fakeSections(store);
+    sim::test::TempDir dir;
+    Context ctx;
+    ctx.globals.json = true;
+    const std::string file =
+        writeFile(dir, "[basic]\ninterval = 99\n[[table.rows]]\nfreq = \"1\"\n");
+    ApplyOptions options{file, true, false};
+    options.only = {"table"};
+    Captured c = capture([&] { return applyProfile(ctx, known, options); });
+    EXPECT_EQ(c.code, kExitOk) << c.out;
+    EXPECT_EQ(json::parse(c.out)["sections"], json{"table"});
+    options.only = {"basic"};
+    c = capture([&] { return applyProfile(ctx, known, options); });
+    EXPECT_EQ(c.code, kExitUsage) << c.out;
+    EXPECT_EQ(json::parse(c.out)["error"]["errors"].size(), 1u) << c.out;
 }
 
 TEST_F(ConfigOnReceiver, ApplyWritesReadsBackAndReportsDifferences) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -169,6 +170,22 @@ TEST(FirmwareCommand, RefusalsSendNothing) {
     const std::string logText((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
     EXPECT_EQ(logText.find(" rx "), std::string::npos) << logText;
+}
+
+// The module marker is looked for in the full path, as the window's file dialog gives it: a
+// relative name counts the folders above it.
+TEST(FirmwareCommand, MarkerCheckedInTheAbsolutePath) {
+    Loader loader;
+    ASSERT_TRUE(loader.sim.started());
+    const std::string folder = loader.files.file("XW2");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    writeFile(folder + "/main.088.kxb", image(100));
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const RunResult r = loader.sim.run({"firmware", "main.088.kxb", "--target", "host", "--yes"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(r.exitCode, kExitUsage);
+    EXPECT_NE(r.err.find("请注意!当前文件不是主机固件!"), std::string::npos) << r.err;
 }
 
 TEST(FirmwareCommand, LoaderErrors) {
