@@ -25,6 +25,7 @@
 #include "comm/Comm32.h"
 #include "link/board_packet.h"
 #include "link/sync_reply.h"
+#include "ops/console.h"
 #include "ops/identity.h"
 #include "ops/session.h"
 
@@ -256,7 +257,7 @@ void ConnectionFeature::restoreReceiverBaud() {
     // cut into a packet and lost while the switch happens; it is back on at every way out.
     PacketDeliveryOff off(device_);
     write(link::kRestoreBaudRequest);
-    form_.setStatus("正在恢复仪器内部串口为默认，请稍候！");
+    form_.setStatus(ops::kRestoringBaudStatus);
     SyncResult r;
     {
         WaitCursor hourglass;
@@ -264,8 +265,7 @@ void ConnectionFeature::restoreReceiverBaud() {
     }
     // The same message whether the reply came or the time ran out; a lost port is reported
     // once by onCommNotify, not as a restored baud rate.
-    if (r.outcome != WaitOutcome::PortLost)
-        form_.prompter().message("已恢复仪器内部串口波特率为默认设置！");
+    if (r.outcome != WaitOutcome::PortLost) form_.prompter().message(ops::kRestoredBaudMessage);
 }
 
 // A device that disappears while open (USB adapter pulled, pty peer gone) is closed here and

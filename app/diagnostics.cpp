@@ -61,11 +61,11 @@ void DiagnosticsFeature::toggleSignalTest() {
     QPushButton* button = form_.widgets().signalTestButton;
     if (button->text() == QString::fromUtf8(kSignalTestCaption)) {
         connection_.write(link::signalTestFrame(true));
-        form_.setStatus(QStringLiteral("已发GPRS查信号强度命令！\r\n"));
+        form_.setStatus(QString::fromUtf8(ops::kSignalTestStartedStatus));
         button->setText(QString::fromUtf8(kStopSignalTestCaption));
     } else {
         connection_.write(link::signalTestFrame(false));
-        form_.setStatus(QStringLiteral("已停止GPRS查信号强度！\r\n"));
+        form_.setStatus(QString::fromUtf8(ops::kSignalTestStoppedStatus));
         button->setText(QString::fromUtf8(kSignalTestCaption));
     }
 }

@@ -9,24 +9,25 @@
 #include "link/board_packet.h"
 #include "link/network_records.h"
 #include "link/sync_reply.h"
+#include "ops/console.h"
 #include "ops/sync_wait.h"
 
 namespace dunel::cli {
 
 namespace {
 
-// The window's texts: its status line while it waits, its message at the end, and the status
-// lines of the signal test.
-constexpr const char* kRestoringStatus = "正在恢复仪器内部串口为默认，请稍候！";
-constexpr const char* kRestoredMessage = "已恢复仪器内部串口波特率为默认设置！";
-constexpr const char* kSignalTestStarted = "已发GPRS查信号强度命令！";
-constexpr const char* kSignalTestStopped = "已停止GPRS查信号强度！";
+// The window's status lines of the signal test, without their line break.
+std::string statusLine(const char* text) {
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
 
 int restoreBaud(Context& ctx) {
     auto opened = ctx.session();
     if (!opened) return ctx.fail(opened.failure());
     ops::Session& session = *opened.value();
-    if (ctx.showsProgress()) std::cerr << kRestoringStatus << '\n' << std::flush;
+    if (ctx.showsProgress()) std::cerr << ops::kRestoringBaudStatus << '\n' << std::flush;
     const ops::SyncResult r = session.syncExchange(link::kRestoreBaudRequest,
                                                    link::SyncReply::RestoreBaud, ctx.timeoutMs());
     if (r.outcome == ops::WaitOutcome::PortLost) return ctx.fail(session.lostFailure());
@@ -34,8 +35,8 @@ int restoreBaud(Context& ctx) {
     // tells the two apart.
     const bool answered = r.outcome == ops::WaitOutcome::Done;
     return ctx.succeed(
-        {{"answered", answered}, {"message", kRestoredMessage}},
-        std::string(kRestoredMessage) +
+        {{"answered", answered}, {"message", ops::kRestoredBaudMessage}},
+        std::string(ops::kRestoredBaudMessage) +
             (answered ? "" : "\n(the receiver did not answer within the time limit)"));
 }
 
@@ -46,7 +47,8 @@ int signalTest(Context& ctx, bool start) {
     session.write(link::signalTestFrame(start));
     // Nothing answers the frame itself: done means that it has gone to the port.
     if (!session.flush()) return ctx.fail(session.lostFailure());
-    const char* status = start ? kSignalTestStarted : kSignalTestStopped;
+    const std::string status =
+        statusLine(start ? ops::kSignalTestStartedStatus : ops::kSignalTestStoppedStatus);
     return ctx.succeed({{"test", start ? "start" : "stop"}, {"message", status}}, status);
 }
 
