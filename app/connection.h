@@ -12,6 +12,7 @@
 #include <span>
 
 #include "comm/RkCommDevice.h"
+#include "ops/session.h"
 
 class TForm1;
 
@@ -76,8 +77,7 @@ public:
     void write(std::span<const std::uint8_t> bytes);
 
     static constexpr const char* kPortNotOpen = "串口未打开!请先打开串口";
-    static constexpr const char* kPortLost =
-        "串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。";
+    static constexpr const char* kPortLost = ops::kPortLostText;
 
 private:
     void configureDevice();
