@@ -237,7 +237,10 @@ private:
         }
         if (listening_) {
             if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) readInput(after);
-            if (fds[1].revents & (POLLHUP | POLLERR)) setListening(false, after);
+            // The hang-up may be stale: a program can open the port again between the poll and
+            // the read, and its request would get no reply.
+            const bool hungUp = fds[1].revents & (POLLHUP | POLLERR);
+            if (hungUp && !slaveIsOpen(pty_->master())) setListening(false, after);
         } else {
             inotify_->drain();
             if (slaveIsOpen(pty_->master())) setListening(true, after);
