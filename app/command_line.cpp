@@ -24,8 +24,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         "to FILE. The file holds every byte in clear, credentials included; it is made "
         "readable by its owner only.",
         "FILE");
+    const QCommandLineOption lang(
+        "lang",
+        "界面语言：en、zh_TW 或 zh_CN（默认取自 LC_ALL、LC_MESSAGES、LANG） / the window's "
+        "language: en, zh_TW or zh_CN (default: from LC_ALL, LC_MESSAGES, LANG).",
+        "LANG");
     parser.addOption(port);
     parser.addOption(wireLog);
+    parser.addOption(lang);
 
     CommandLine cl;
     auto fail = [&cl](const QString& text) {
@@ -56,6 +62,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(wireLog)) {
         cl.wireLog = parser.value(wireLog);
         if (cl.wireLog.isEmpty()) return fail("--wire-log wants a file name");
+    }
+    if (parser.isSet(lang)) {
+        cl.language = ops::parseTextLanguage(parser.value(lang).toStdString());
+        if (!cl.language)
+            return fail("--lang wants en, zh_TW or zh_CN, not '" + parser.value(lang) + "'");
     }
     return cl;
 }

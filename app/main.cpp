@@ -74,7 +74,9 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
-    dunel::app::installQtTranslations(app);
+    // Before any window: captions are translated when the widgets are made.
+    dunel::app::installLanguage(app,
+                                commandLine.language.value_or(dunel::ops::localeTextLanguage()));
     // The fixed pixel layout is measured with Fusion and the Noto CJK face; a desktop style with
     // other paddings would clip it.
     QApplication::setStyle(QStyleFactory::create("Fusion"));

@@ -6,6 +6,7 @@
 
 #include "cli/context.h"
 #include "cli/exit_codes.h"
+#include "ops/text.h"
 
 namespace {
 
@@ -27,12 +28,24 @@ void addGlobalOptions(CLI::App& app, dunel::cli::Globals& g) {
                 return "'" + v + "' is not a time limit in seconds (above 0, at most 86400)";
             },
             "SECONDS", "seconds"));
+    // The language of the receiver's and the window's messages (dunelctl's own stay English).
+    app.add_option("--lang", "en, zh_TW or zh_CN (default: from LC_ALL, LC_MESSAGES, LANG)")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                if (dunel::ops::parseTextLanguage(v)) return std::string();
+                return "'" + v + "' is not a language (en, zh_TW or zh_CN)";
+            },
+            "LANG", "language"))
+        ->each([](const std::string& v) {
+            dunel::ops::applyTextLanguage(*dunel::ops::parseTextLanguage(v));
+        });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace dunel::cli;
+    dunel::ops::applyTextLanguage(dunel::ops::localeTextLanguage());
     Context ctx;
     CLI::App app{"dunelctl: manage a Dunel or Ardel GNSS receiver over a serial port", "dunelctl"};
     app.set_version_flag("--version", std::string("dunelctl ") + DUNEL_VERSION);

@@ -3,13 +3,15 @@
 # Idempotent: does nothing when everything is there. Without root it names what is missing.
 set -euo pipefail
 
-# Build and tests; Qt's own texts in Chinese; the install and package checks (desktop entry,
+# Build and tests; Qt's own texts in Chinese; the translations (lrelease, lupdate and Qt's
+# CMake support for them; python3 turns them into the command line's table); the install and package checks (desktop entry,
 # AppStream data, cpack's Debian package with its computed dependencies); clang and
 # libclang-rt-14-dev (libFuzzer and the sanitizer runtimes for clang) for the fuzz targets.
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           fonts-noto-cjk ccache qt6-translations-l10n
           desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev
-          libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
+          libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
+          qt6-tools-dev qt6-l10n-tools python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 
 namespace KestrinComm32::platform {
 
-UiLanguage uiLanguage() {
+UiLanguage systemUiLanguage() {
     std::string_view locale;
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(var);

@@ -23,7 +23,7 @@ inline RunResult runDunelctl(const std::vector<std::string>& args,
                              const std::string& runtimeDir = {},
                              std::vector<std::string> env = {}) {
     if (!runtimeDir.empty()) env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
-    env.push_back("LC_ALL=C.UTF-8");
+    env.push_back("LC_ALL=zh_CN.UTF-8");  // the messages in their source language
     return sim::test::runToEnd(DUNELCTL_PATH, args, env);
 }
 
