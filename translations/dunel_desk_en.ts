@@ -233,7 +233,7 @@
     </message>
     <message>
         <source>截   止  角：</source>
-        <translation>Elev. mask:</translation>
+        <translation>Elev mask:</translation>
     </message>
     <message>
         <source>Prefixion：</source>

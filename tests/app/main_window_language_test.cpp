@@ -219,9 +219,16 @@ private slots:
     void captionsFit() {
         QFETCH(TextLanguage, language);
         QVERIFY(dunel::app::installLanguage(*qApp, language));
+        QApplication::setFont(style::windowFont());
         const auto window = shownWindow();
         QVERIFY(window);
         const TForm1::Widgets& w = window->widgets();
+        // Traditional glyph forms for traditional Chinese; the measured face else.
+        QCOMPARE(
+            QFontInfo(window->font()).family(),
+            QString(language == TextLanguage::TraditionalChinese ? style::kTraditionalFontFamily
+                                                                 : style::kFontFamily));
+        QCOMPARE(window->font().pixelSize(), style::kFontPixelSize);
 
         QStringList misfits;
         auto check = [&misfits](QWidget* control, const QString& text) {
