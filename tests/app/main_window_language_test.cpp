@@ -27,6 +27,7 @@
 #include "app/main_window.h"
 #include "app/main_window_style.h"
 #include "app/qt_translations.h"
+#include "app/shell_features.h"
 #include "comm/platform/port_map.h"
 #include "link/identification.h"
 #include "ops/text.h"
@@ -186,8 +187,10 @@ private:
     // The window's texts with no translation installed at all: the source.
     QMap<QString, QString> sourceTexts_;
 
+    // The window with its features, as main() shows it.
     std::unique_ptr<TForm1> shownWindow() {
         auto window = std::make_unique<TForm1>(prompter_, clock_);
+        dunel::app::installShellFeatures(*window);
         window->show();  // the notebook lays out its tab bar
         if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
         return window;
@@ -343,7 +346,9 @@ private slots:
                 const QString feature = translated(ctx.constData(), c.source);
                 // A context without a translation of its own shows the source.
                 if (feature == QString::fromUtf8(c.source)) continue;
-                QCOMPARE(feature, window);
+                QVERIFY2(feature == window,
+                         qPrintable(QString("%1 \"%2\": \"%3\", MainWindow: \"%4\"")
+                                        .arg(context, c.source, feature, window)));
             }
         }
         for (std::string_view caption :
@@ -354,7 +359,10 @@ private slots:
             const QString shown = QString::fromUtf8(dunel::ops::trText("link", source.c_str()));
             if (shown == QString::fromStdString(source)) continue;
             // A trailing space before the value is the identification's own.
-            QCOMPARE(shown.trimmed(), translated("MainWindow", source.c_str()).trimmed());
+            const QString window = translated("MainWindow", source.c_str());
+            QVERIFY2(shown.trimmed() == window.trimmed(),
+                     qPrintable(QString("link \"%1\": \"%2\", MainWindow: \"%3\"")
+                                    .arg(QString::fromStdString(source), shown, window)));
         }
     }
 };
