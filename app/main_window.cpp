@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -50,7 +51,7 @@ TForm1::~TForm1() {
 void TForm1::formCreate() {
     // 1. The port list is the connection feature's (it fills portCombo and calls
     //    sortPorts()); the status line starts as when a port key exists.
-    setStatus(QStringLiteral("请先打开对应串口！"));
+    setStatus(QCoreApplication::translate("MainWindow", "请先打开对应串口！"));
 
     // 2. Shrink the firmware group, move the static group up and make it and its grid taller.
     QRect g = w_.firmwareGroup->geometry();
@@ -61,7 +62,8 @@ void TForm1::formCreate() {
     w_.fileGrid->setGeometry(g.x(), g.y(), g.width(), g.height() + 30);
 
     // 3. The firmware open-dialog's filter.
-    firmwareFileFilter_ = QStringLiteral(
+    firmwareFileFilter_ = QCoreApplication::translate(
+        "MainWindow",
         "Dunel固件文件(*.098.kxb)|*.098.kxb|Ardel固件文件(*.088.kxb)|*.088.kxb|"
         "所有文件(*.*)|*.*");
 
@@ -69,14 +71,16 @@ void TForm1::formCreate() {
     setWindowTitle(QApplication::applicationName() + QStringLiteral("V1.3.0"));
 
     // 5. File grid header row.
-    const QStringList fileHeaders = {QStringLiteral("0"), QStringLiteral("文件名"),
-                                     QStringLiteral("文件大小"),
-                                     QStringLiteral("建立时间(GPS时间)")};
+    const QStringList fileHeaders = {
+        QStringLiteral("0"), QCoreApplication::translate("MainWindow", "文件名"),
+        QCoreApplication::translate("MainWindow", "文件大小"),
+        QCoreApplication::translate("MainWindow", "建立时间(GPS时间)")};
     for (int c = 0; c < fileHeaders.size(); ++c) w_.fileGrid->setCell(c, 0, fileHeaders[c]);
 
     // 6. Channel grid header row and channel numbers.
-    const QStringList channelHeaders = {QStringLiteral("频道"), QStringLiteral("发射频率MHz"),
-                                        QStringLiteral("接收频率MHz")};
+    const QStringList channelHeaders = {QCoreApplication::translate("MainWindow", "频道"),
+                                        QCoreApplication::translate("MainWindow", "发射频率MHz"),
+                                        QCoreApplication::translate("MainWindow", "接收频率MHz")};
     for (int c = 0; c < channelHeaders.size(); ++c)
         w_.channelGrid->setCell(c, 0, channelHeaders[c]);
     for (int r = 1; r <= 16; ++r) w_.channelGrid->setCell(0, r, QString::number(r - 1));
@@ -95,7 +99,8 @@ void TForm1::formCreate() {
 
     // 9. The upgrade-device combo box.
     w_.upgradeDeviceCombo->clear();
-    w_.upgradeDeviceCombo->addItems({QStringLiteral("主机"), QStringLiteral("模块")});
+    w_.upgradeDeviceCombo->addItems({QCoreApplication::translate("MainWindow", "主机"),
+                                     QCoreApplication::translate("MainWindow", "模块")});
     w_.upgradeDeviceCombo->setCurrentIndex(0);
 
     // 10. The network page's field enablement is the network feature's (it applies it

@@ -5,19 +5,30 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
+
+#include "ops/text.h"
 
 namespace style {
 
 inline constexpr const char* kFontFamily = "Noto Sans CJK SC";
+// The same face with traditional glyph forms, for the traditional-Chinese window. Its Latin
+// letters and the width of its ideographs are those of kFontFamily, so the layout holds.
+inline constexpr const char* kTraditionalFontFamily = "Noto Sans CJK TC";
 // Body text of every control.
 inline constexpr int kFontPixelSize = 12;
 // The status line: a 13-pixel-high font.
 inline constexpr int kStatusFontPixelSize = 13;
 
+// In the face of the chosen language (dunel::ops::textLanguage()): call it after the language
+// is installed.
 inline QFont windowFont(int pixelSize = kFontPixelSize) {
     QFont font;
-    font.setFamilies({QString::fromLatin1(kFontFamily), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("sans-serif")});
+    QStringList families = {QString::fromLatin1(kFontFamily), QStringLiteral("Noto Sans CJK JP"),
+                            QStringLiteral("sans-serif")};
+    if (dunel::ops::textLanguage() == dunel::ops::TextLanguage::TraditionalChinese)
+        families.prepend(QString::fromLatin1(kTraditionalFontFamily));
+    font.setFamilies(families);
     font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;

@@ -1,6 +1,8 @@
-// Renders the main window offscreen (QWidget::grab) to PNG files: the window with each notebook
-// page in front, and the permission dialog. The files go to $DUNEL_SCREENSHOT_DIR when it is set
-// (docs/make-screenshot.sh uses it to refresh docs/main-window.png), else to a temporary folder.
+// Renders the main window offscreen (QWidget::grab) to PNG files: the window in each of its
+// languages with each notebook page in front, and the permission dialog. The files go to
+// $DUNEL_SCREENSHOT_DIR when it is set (docs/make-screenshot.sh uses it to refresh the
+// screenshots under docs/), else to a temporary folder. The window is built as main() builds
+// it: the language installed first, then Fusion and the window's font.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -10,16 +12,21 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/dialogs/permission_dialog.h"
 #include "app/main_window.h"
+#include "app/main_window_style.h"
+#include "app/qt_translations.h"
 #include "app/shell_features.h"
 #include "shell_harness.h"
 #include "support/manual_clock.h"
 #include "support/scripted_prompter.h"
+
+Q_DECLARE_METATYPE(dunel::ops::TextLanguage)
 
 class MainWindowScreenshotTest : public QObject {
     Q_OBJECT
@@ -27,6 +34,8 @@ class MainWindowScreenshotTest : public QObject {
 private slots:
     void initTestCase() {
         QApplication::setApplicationName("Dunel Desk");
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setFont(style::windowFont());
         const QByteArray dir = qgetenv("DUNEL_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             outDir_ = QString::fromLocal8Bit(dir);
@@ -37,17 +46,34 @@ private slots:
         QVERIFY(QDir().mkpath(outDir_));
     }
 
+    void cleanupTestCase() {
+        dunel::app::installLanguage(*qApp, dunel::ops::TextLanguage::SimplifiedChinese);
+    }
+
+    // main-window.png (simplified Chinese), main-window-en.png and main-window-zh_TW.png, and
+    // the same with the VPN and the other page in front (-vpn, -other).
     void windowPages_data() {
+        QTest::addColumn<dunel::ops::TextLanguage>("language");
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("file");
-        QTest::newRow("GPRS page") << 0 << "main-window.png";
-        QTest::newRow("VPN page") << 1 << "main-window-vpn.png";
-        QTest::newRow("other page") << 2 << "main-window-other.png";
+        const QList<QPair<dunel::ops::TextLanguage, QString>> languages = {
+            {dunel::ops::TextLanguage::SimplifiedChinese, ""},
+            {dunel::ops::TextLanguage::English, "-en"},
+            {dunel::ops::TextLanguage::TraditionalChinese, "-zh_TW"}};
+        const QStringList pages = {"", "-vpn", "-other"};
+        for (const auto& [language, suffix] : languages) {
+            for (int page = 0; page < pages.size(); ++page) {
+                const QString file = "main-window" + suffix + pages[page] + ".png";
+                QTest::newRow(qPrintable(file)) << language << page << file;
+            }
+        }
     }
 
     void windowPages() {
+        QFETCH(dunel::ops::TextLanguage, language);
         QFETCH(int, page);
         QFETCH(QString, file);
+        QVERIFY(dunel::app::installLanguage(*qApp, language));
         ScriptedPrompter prompter;
         ManualClock clock;
         // As on a machine with two serial ports, with the start-up state the features give
@@ -70,6 +96,7 @@ private slots:
 
     // The window with the longest texts the features write, to look for clipping.
     void filledWindow() {
+        QVERIFY(dunel::app::installLanguage(*qApp, dunel::ops::TextLanguage::SimplifiedChinese));
         ScriptedPrompter prompter;
         ManualClock clock;
         TForm1 window(prompter, clock);
@@ -105,6 +132,7 @@ private slots:
     }
 
     void permissionDialog() {
+        QVERIFY(dunel::app::installLanguage(*qApp, dunel::ops::TextLanguage::SimplifiedChinese));
         ScriptedPrompter prompter;
         ManualClock clock;
         TForm1 window(prompter, clock);
