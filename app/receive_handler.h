@@ -3,6 +3,7 @@
 // command (the routes of link/receive_dispatch.h).
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
         QT_TRANSLATE_NOOP("DiagnosticsFeature", "暂停显示");
     static constexpr const char* kContinueCaption =
         QT_TRANSLATE_NOOP("DiagnosticsFeature", "继续显示");
-    // A caption in the chosen language.
+    // A caption of the diagnostics page in the chosen language.
     static QString caption(const char* source);
     // True while the button offers "继续显示". It starts with the window's own caption "暂停显示";
     // only the diagnostics page puts "继续显示" on it.
