@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -22,7 +23,7 @@ QString DunelApplication::exceptionText(std::exception_ptr error) {
         if (!text.isEmpty()) return text;
     } catch (...) {
     }
-    return QStringLiteral("发生未知错误！");
+    return QCoreApplication::translate("DunelApplication", "发生未知错误！");
 }
 
 void DunelApplication::report(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "app/clock.h"
+#include "app/core_text.h"
 #include "app/identification.h"
 #include "app/main_window.h"
 #include "app/open_failure.h"
@@ -35,10 +37,15 @@ namespace kc = KestrinComm32;
 
 namespace {
 
-constexpr const char* kOpenCaption = "打开串口";
-constexpr const char* kCloseCaption = "关闭串口";
-constexpr const char* kNoPorts = "该电脑无可用串口！";
-constexpr const char* kChoosePort = "请先打开对应串口！";
+constexpr const char* kOpenCaption = QT_TRANSLATE_NOOP("ConnectionFeature", "打开串口");
+constexpr const char* kCloseCaption = QT_TRANSLATE_NOOP("ConnectionFeature", "关闭串口");
+constexpr const char* kNoPorts = QT_TRANSLATE_NOOP("ConnectionFeature", "该电脑无可用串口！");
+constexpr const char* kChoosePort = QT_TRANSLATE_NOOP("ConnectionFeature", "请先打开对应串口！");
+
+// A text of this feature in the chosen language.
+QString shown(const char* source) {
+    return QCoreApplication::translate("ConnectionFeature", source);
+}
 
 // Runs a function when the watched window receives its close event (before it is hidden).
 class WindowCloseWatcher : public QObject {
@@ -76,7 +83,7 @@ ConnectionFeature::ConnectionFeature(TForm1& form) : form_(form) {
     // Closing the window closes an open port as "关闭串口" does, while the other features
     // still exist to hear the notice.
     closeWatcher_ = std::make_unique<WindowCloseWatcher>([this] {
-        if (form_.widgets().openButton->text() == kCloseCaption) closePort();
+        if (shownOpen()) closePort();
     });
     form_.installEventFilter(closeWatcher_.get());
     fillPortList();
@@ -93,7 +100,7 @@ ConnectionFeature::~ConnectionFeature() {
     device_.setOnPackage({});
     // A port still open (the window destroyed without being closed) is closed by the user
     // all the same: its unsent output is dropped, and whoever still listens hears it.
-    if (device_.Active() && form_.widgets().openButton->text() == kCloseCaption) {
+    if (device_.Active() && shownOpen()) {
         closeDevice();
         emit events_.portClosed(PortCloseReason::ByUser);
     }
@@ -112,7 +119,7 @@ void ConnectionFeature::configureDevice() {
 }
 
 void ConnectionFeature::fillPortList() {
-    form_.setStatus(loadPortList() ? kChoosePort : kNoPorts);
+    form_.setStatus(shown(loadPortList() ? kChoosePort : kNoPorts));
     QComboBox* combo = form_.widgets().portCombo;
     if (combo->count() > 0) combo->setCurrentIndex(0);
 }
@@ -133,15 +140,15 @@ bool ConnectionFeature::loadPortList() {
 
 void ConnectionFeature::refreshPortList() {
     QComboBox* combo = form_.widgets().portCombo;
-    if (form_.widgets().openButton->text() != kOpenCaption) return;
+    if (shownOpen()) return;
     const QString chosen = combo->currentText();
     const bool readable = loadPortList();
     // The start-up texts follow whether the ports can be read at all; any other status
     // (the last operation's result) stays.
     if (!readable)
-        form_.setStatus(kNoPorts);
-    else if (form_.status() == kNoPorts)
-        form_.setStatus(kChoosePort);
+        form_.setStatus(shown(kNoPorts));
+    else if (form_.status() == shown(kNoPorts))
+        form_.setStatus(shown(kChoosePort));
     const int index = combo->findText(chosen);
     combo->setCurrentIndex(index >= 0 ? index : (combo->count() > 0 ? 0 : -1));
 }
@@ -170,7 +177,7 @@ void ConnectionFeature::setWireLog(std::shared_ptr<WireLog> log) {
 
 bool ConnectionFeature::requirePortOpen() {
     if (device_.Active()) return true;
-    form_.prompter().message(kPortNotOpen);
+    form_.prompter().message(shown(kPortNotOpen));
     return false;
 }
 
@@ -183,11 +190,17 @@ void ConnectionFeature::write(std::span<const std::uint8_t> bytes) {
     device_.Write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+// The button's caption is the connection's state as the user sees it. It starts with the
+// window's own caption; only this feature puts "关闭串口" on it.
+bool ConnectionFeature::shownOpen() const {
+    return form_.widgets().openButton->text() == shown(kCloseCaption);
+}
+
 void ConnectionFeature::toggleConnection() {
-    if (form_.widgets().openButton->text() == kOpenCaption)
-        openPort();
-    else
+    if (shownOpen())
         closePort();
+    else
+        openPort();
 }
 
 void ConnectionFeature::openPort() {
@@ -214,8 +227,8 @@ void ConnectionFeature::openPort() {
     }
     IdentificationFeature::resetFirmwareGroupLabels(form_);
     w.portCombo->setEnabled(false);
-    w.openButton->setText(kCloseCaption);
-    form_.setStatus(QString("已打开串口%1").arg(portNo));
+    w.openButton->setText(shown(kCloseCaption));
+    form_.setStatus(QCoreApplication::translate("ConnectionFeature", "已打开串口%1").arg(portNo));
 
     // Quieten the receiver's positioning board before asking who the receiver is.
     ops::quieten(form_.clock(), [this](std::span<const std::uint8_t> b) { write(b); });
@@ -228,7 +241,7 @@ void ConnectionFeature::openPort() {
 
 void ConnectionFeature::closePort() {
     closeDevice();
-    form_.setStatus("已关闭串口!");
+    form_.setStatus(QCoreApplication::translate("ConnectionFeature", "已关闭串口!"));
     emit events_.portClosed(PortCloseReason::ByUser);
 }
 
@@ -247,7 +260,7 @@ void ConnectionFeature::closeDevice() {
 
 void ConnectionFeature::showClosed() {
     const auto& w = form_.widgets();
-    w.openButton->setText(kOpenCaption);
+    w.openButton->setText(shown(kOpenCaption));
     w.portCombo->setEnabled(true);
 }
 
@@ -257,7 +270,7 @@ void ConnectionFeature::restoreReceiverBaud() {
     // cut into a packet and lost while the switch happens; it is back on at every way out.
     PacketDeliveryOff off(device_);
     write(link::kRestoreBaudRequest);
-    form_.setStatus(ops::kRestoringBaudStatus);
+    form_.setStatus(coreText(ops::kRestoringBaudStatus));
     SyncResult r;
     {
         WaitCursor hourglass;
@@ -265,24 +278,26 @@ void ConnectionFeature::restoreReceiverBaud() {
     }
     // The same message whether the reply came or the time ran out; a lost port is reported
     // once by onCommNotify, not as a restored baud rate.
-    if (r.outcome != WaitOutcome::PortLost) form_.prompter().message(ops::kRestoredBaudMessage);
+    if (r.outcome != WaitOutcome::PortLost)
+        form_.prompter().message(coreText(ops::kRestoredBaudMessage));
 }
 
 // A device that disappears while open (USB adapter pulled, pty peer gone) is closed here and
 // the user is told, instead of leaving a port that looks open and answers nothing.
 void ConnectionFeature::onCommNotify(int notifyType) {
     if ((notifyType & kc::EV_RXCHAR) && device_.Active()) emit events_.bytesArrived();
-    if (!device_.DeviceGone() || form_.widgets().openButton->text() != kCloseCaption) return;
+    if (!device_.DeviceGone() || !shownOpen()) return;
     const int portNo = device_.PortNo();
     // What was written after the device went can never reach it; the driver would send it to
     // the next port that is opened.
     closeDevice();
-    form_.setStatus(QString("串口COM%1已断开!").arg(portNo));
+    form_.setStatus(
+        QCoreApplication::translate("ConnectionFeature", "串口COM%1已断开!").arg(portNo));
     // A prompt is open when its modal loop delivered this: its operation ends here, and the
     // status line keeps the text above.
     form_.promptGuard().portLost();
     emit events_.portClosed(PortCloseReason::Lost);
-    form_.promptGuard().lossMessage(kPortLost);
+    form_.promptGuard().lossMessage(coreText(kPortLost));
 }
 
 }  // namespace dunel::app

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,7 +77,9 @@ public:
     // Writes bytes to the port exactly as given; nothing while the port is closed.
     void write(std::span<const std::uint8_t> bytes);
 
-    static constexpr const char* kPortNotOpen = "串口未打开!请先打开串口";
+    // Shown translated (context "ConnectionFeature"); kPortLost is the operations core's text.
+    static constexpr const char* kPortNotOpen =
+        QT_TRANSLATE_NOOP("ConnectionFeature", "串口未打开!请先打开串口");
     static constexpr const char* kPortLost = ops::kPortLostText;
 
 private:
@@ -86,6 +89,8 @@ private:
     // Drops unsent output, closes the device and shows the closed state (no status line).
     void closeDevice();
     void showClosed();
+    // True while the open button offers "关闭串口" (a port is open as far as the user knows).
+    bool shownOpen() const;
     void onCommNotify(int notifyType);
     // Replaces the combo box's items with the listed ports; false when none can be read.
     bool loadPortList();

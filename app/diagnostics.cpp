@@ -6,17 +6,13 @@
 
 #include "app/clock.h"
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/main_window.h"
 #include "app/receive_handler.h"
 #include "link/network_records.h"
 #include "ops/console.h"
 
 namespace dunel::app {
-namespace {
-
-constexpr const char* kOtherPageCaption = "其它设置";
-
-}  // namespace
 
 DiagnosticsFeature::DiagnosticsFeature(TForm1& form, ConnectionFeature& connection)
     : form_(form), connection_(connection) {
@@ -58,15 +54,17 @@ void DiagnosticsFeature::writeSteps(const std::vector<ops::ConsoleStep>& steps) 
 
 void DiagnosticsFeature::toggleSignalTest() {
     if (!connection_.requirePortOpen()) return;
+    // The caption is the state: it starts with the window's own "测试GPRS信号强度", and only
+    // this page puts "停止测试GPRS信号强度" on it.
     QPushButton* button = form_.widgets().signalTestButton;
-    if (button->text() == QString::fromUtf8(kSignalTestCaption)) {
+    if (button->text() != ReceiveHandler::caption(kStopSignalTestCaption)) {
         connection_.write(link::signalTestFrame(true));
-        form_.setStatus(QString::fromUtf8(ops::kSignalTestStartedStatus));
-        button->setText(QString::fromUtf8(kStopSignalTestCaption));
+        form_.setStatus(coreText(ops::kSignalTestStartedStatus));
+        button->setText(ReceiveHandler::caption(kStopSignalTestCaption));
     } else {
         connection_.write(link::signalTestFrame(false));
-        form_.setStatus(QString::fromUtf8(ops::kSignalTestStoppedStatus));
-        button->setText(QString::fromUtf8(kSignalTestCaption));
+        form_.setStatus(coreText(ops::kSignalTestStoppedStatus));
+        button->setText(ReceiveHandler::caption(kSignalTestCaption));
     }
 }
 
@@ -76,22 +74,22 @@ void DiagnosticsFeature::clearMonitor() {
 
 void DiagnosticsFeature::togglePause() {
     QPushButton* button = form_.widgets().pauseMonitorButton;
-    if (button->text() == QString::fromUtf8(ReceiveHandler::kPauseCaption)) {
-        button->setText(QString::fromUtf8(kContinueCaption));
+    if (!ReceiveHandler::displayPaused(button)) {
+        button->setText(ReceiveHandler::caption(kContinueCaption));
         form_.monitorEnabled = false;
     } else {
-        button->setText(QString::fromUtf8(ReceiveHandler::kPauseCaption));
+        button->setText(ReceiveHandler::caption(ReceiveHandler::kPauseCaption));
         form_.monitorEnabled = true;
     }
 }
 
 void DiagnosticsFeature::onPageLeft(int left) {
     const auto& w = form_.widgets();
-    if (w.notebook->tabText(left) == QString::fromUtf8(kOtherPageCaption))
+    // The page, not its caption, which follows the language.
+    if (w.notebook->widget(left) == w.otherPage)
         form_.monitorEnabled = false;
     else
-        form_.monitorEnabled =
-            w.pauseMonitorButton->text() == QString::fromUtf8(ReceiveHandler::kPauseCaption);
+        form_.monitorEnabled = !ReceiveHandler::displayPaused(w.pauseMonitorButton);
 }
 
 }  // namespace dunel::app

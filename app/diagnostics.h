@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QObject>
+#include <QtGlobal>
 #include <vector>
 
+#include "app/receive_handler.h"
 #include "ops/console.h"
 
 class TForm1;
@@ -35,9 +37,11 @@ public:
     // monitor off; leaving any other page switches it on unless the display is paused.
     void onPageLeft(int left);
 
-    static constexpr const char* kSignalTestCaption = "测试GPRS信号强度";
-    static constexpr const char* kStopSignalTestCaption = "停止测试GPRS信号强度";
-    static constexpr const char* kContinueCaption = "继续显示";
+    static constexpr const char* kSignalTestCaption =
+        QT_TRANSLATE_NOOP("DiagnosticsFeature", "测试GPRS信号强度");
+    static constexpr const char* kStopSignalTestCaption =
+        QT_TRANSLATE_NOOP("DiagnosticsFeature", "停止测试GPRS信号强度");
+    static constexpr const char* kContinueCaption = ReceiveHandler::kContinueCaption;
 
 private:
     // The console steps of ops/console.h: each write, then its pause.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
@@ -62,7 +63,7 @@ void FileDirectoryFeature::clearGrid() {
 
 void FileDirectoryFeature::sendListingRequest() {
     if (!connection_.device().Active()) {
-        form_.prompter().message(QString::fromUtf8(kPortNotOpenForListing));
+        form_.prompter().message(coreText(kPortNotOpenForListing));
         return;
     }
     connection_.write(listing_.request());
@@ -84,7 +85,7 @@ void FileDirectoryFeature::addEntries(const ops::DirectoryListing::Step& step) {
         grid->setCell(0, row, QString::number(row));
         grid->setCell(1, row, QString::fromStdString(ops::entryNameText(e)));
         grid->setCell(2, row, QString::fromStdString(link::fileSizeText(e.size)));
-        grid->setCell(3, row, QString::fromStdString(link::creationTimeText(e.date, e.time)));
+        grid->setCell(3, row, linkText(link::creationTimeText(e.date, e.time)));
         if (baseNames_.size() < static_cast<std::size_t>(row)) baseNames_.resize(row);
         baseNames_[row - 1] = e.baseName;
         ++row;
@@ -105,13 +106,13 @@ void FileDirectoryFeature::onListingReply(std::span<const std::uint8_t> packet) 
     if (!step) return;
     if (step->refreshed) {
         addEntries(*step);
-        form_.setStatus(QString::fromUtf8(kListed));
+        form_.setStatus(coreText(kListed));
     }
     if (step->askNext) {
         sendListingRequest();
     } else if (step->noFiles) {
-        form_.setStatus(QString::fromUtf8(kNoFiles));
-        form_.prompter().message(QString::fromUtf8(kNoFiles));
+        form_.setStatus(coreText(kNoFiles));
+        form_.prompter().message(coreText(kNoFiles));
     }
 }
 
@@ -132,12 +133,12 @@ void FileDirectoryFeature::deleteSelected() {
     const auto refusal = ops::deleteSelectionRefusal(
         s.top, s.bottom, grid->cell(1, s.top).isEmpty(), grid->cell(1, s.bottom).isEmpty());
     if (refusal) {
-        prompter.message(QString::fromStdString(*refusal));
+        prompter.message(coreText(*refusal));
         return;
     }
     std::vector<std::string> cells;
     for (int row = s.top; row <= s.bottom; ++row) cells.push_back(grid->cell(1, row).toStdString());
-    if (!prompter.confirm(QString::fromStdString(ops::deleteQuestion(cells)))) return;
+    if (!prompter.confirm(coreText(ops::deleteQuestion(cells)))) return;
 
     std::vector<link::BaseName> names;
     for (int row = s.top; row <= s.bottom; ++row) names.push_back(baseNameOf(row));
@@ -145,8 +146,8 @@ void FileDirectoryFeature::deleteSelected() {
 }
 
 void FileDirectoryFeature::onDeleteReply() {
-    form_.setStatus(QString::fromUtf8(kDeleted));
-    form_.prompter().message(QString::fromUtf8(kDeleted));
+    form_.setStatus(coreText(kDeleted));
+    form_.prompter().message(coreText(kDeleted));
     listing_.start();
     clearGrid();
     sendListingRequest();
@@ -155,14 +156,14 @@ void FileDirectoryFeature::onDeleteReply() {
 void FileDirectoryFeature::format() {
     if (!connection_.requirePortOpen()) return;
     Prompter& prompter = form_.prompter();
-    if (!prompter.confirm(QString::fromUtf8(kFormatQuestion))) return;
+    if (!prompter.confirm(coreText(kFormatQuestion))) return;
 
     auto& device = connection_.device();
     // Delivery goes off before the request is written, so that an early echo cannot become a
     // packet.
     std::optional<PacketDeliveryOff> deliveryOff(std::in_place, device);
     connection_.write(link::buildFormatRequest());
-    form_.setStatus(QString::fromUtf8(kFormatting));
+    form_.setStatus(coreText(kFormatting));
     clearGrid();
     WaitOutcome outcome;
     {
@@ -171,16 +172,16 @@ void FileDirectoryFeature::format() {
     }
     switch (outcome) {
         case WaitOutcome::Done:
-            prompter.message(QString::fromUtf8(kFormatted));
-            form_.setStatus(QString::fromUtf8(kFormatted));
+            prompter.message(coreText(kFormatted));
+            form_.setStatus(coreText(kFormatted));
             break;
         case WaitOutcome::TimedOut:
             // The receiver may still be formatting. Delivery goes back on first, so that an echo
             // coming while the message is open arrives as an ordinary delete reply too, which
             // lists the directory again.
             deliveryOff.reset();
-            prompter.message(QString::fromUtf8(kFormatUnconfirmed));
-            form_.setStatus(QString::fromUtf8(kFormatUnconfirmedStatus));
+            prompter.message(coreText(kFormatUnconfirmed));
+            form_.setStatus(coreText(kFormatUnconfirmedStatus));
             break;
         case WaitOutcome::PortLost:
             // The connection reports the loss, once, when the window's events run again.

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/firmware_transfer.h"
+#include "app/identification.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 
@@ -29,14 +31,14 @@ void FirmwareFileFeature::chooseFile() {
     const QString path = form_.prompter().openFile(form_.firmwareFileFilter());
     if (path.isEmpty()) return;
     form_.widgets().firmwarePathEdit->setText(path);
-    form_.setStatus(kSwitchOffStatus);
+    form_.setStatus(coreText(kSwitchOffStatus));
 }
 
 void FirmwareFileFeature::onDeviceChanged(int index) {
     if (const auto device = ops::upgradeDeviceForIndex(index))
         device_ = *device;
     else
-        form_.prompter().message(kDeviceChoiceError);
+        form_.prompter().message(coreText(kDeviceChoiceError));
 }
 
 std::uint8_t FirmwareFileFeature::typeCodeOf(const QString& path, qsizetype kxbIndex) {
@@ -53,22 +55,22 @@ void FirmwareFileFeature::startUpgrade() {
 
     const auto name = ops::checkFirmwareName(path.toStdString(), device_, &hardwareType_);
     if (!name) {
-        prompter.message(QString::fromStdString(name.failure().messages.front()));
+        prompter.message(coreText(name.failure().messages.front()));
         return;
     }
 
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        prompter.message(kCannotOpen);
+        prompter.message(coreText(kCannotOpen));
         return;
     }
     const auto size = ops::checkFirmwareSize(static_cast<std::uint64_t>(file->size()));
     if (!size) {
-        prompter.message(QString::fromStdString(size.failure().messages.front()));
+        prompter.message(coreText(size.failure().messages.front()));
         return;
     }
-    if (ops::needsPowerOffReminder(w.modelLabel->text().toStdString()))
-        prompter.message(kArdelPowerOff);
+    if (ops::needsPowerOffReminder(IdentificationFeature::sourceLabel(w.modelLabel->text())))
+        prompter.message(coreText(kArdelPowerOff));
     // The port may have been lost while the reminder was open.
     if (!connection_.device().Active()) return;
     const auto bytes = static_cast<std::uint32_t>(file->size());

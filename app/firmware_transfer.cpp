@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QProgressBar>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include "app/clock.h"
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/sync_read.h"
@@ -147,10 +149,10 @@ void FirmwareTransferFeature::run(const ops::UpgradeActions& actions) {
                 bar->setValue(progressValue(a.value));
                 break;
             case ops::UpgradeAction::Kind::Status:
-                form_.setStatus(QString::fromStdString(a.text));
+                form_.setStatus(coreText(a.text));
                 break;
             case ops::UpgradeAction::Kind::Message:
-                form_.prompter().message(QString::fromStdString(a.text));
+                form_.prompter().message(coreText(a.text));
                 if (!machine_) return;  // the port closed while the message was open
                 break;
         }
@@ -218,7 +220,8 @@ void FirmwareTransferFeature::onPortClosed(PortCloseReason) {
 
 bool FirmwareTransferFeature::mayCloseWindow() {
     if (!machine_) return true;
-    return form_.prompter().confirm(kConfirmClose);
+    return form_.prompter().confirm(
+        QCoreApplication::translate("FirmwareTransferFeature", kConfirmClose));
 }
 
 }  // namespace dunel::app

@@ -19,6 +19,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 #include <memory>
 
@@ -63,8 +64,9 @@ public:
     static constexpr const char* kOtherError = ops::kOtherError;
     static constexpr const char* kUnknownHardwareType = ops::kUnknownHardwareType;
     static constexpr const char* kFileReadError = ops::kFileReadError;
-    static constexpr const char* kConfirmClose =
-        "正在升级固件，现在关闭会中断升级，接收机可能因此没有可用的固件。\r\n确定要关闭吗？";
+    static constexpr const char* kConfirmClose = QT_TRANSLATE_NOOP(
+        "FirmwareTransferFeature",
+        "正在升级固件，现在关闭会中断升级，接收机可能因此没有可用的固件。\r\n确定要关闭吗？");
 
 private:
     void onHandshakeTick();

@@ -2,9 +2,11 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/sync_read.h"
@@ -21,7 +23,33 @@ QString fromUtf8(std::string_view s) {
 }
 
 void setLabel(QLabel* label, const std::optional<std::string>& text) {
-    if (text) label->setText(fromUtf8(*text));
+    if (text) label->setText(IdentificationFeature::shownLabel(*text));
+}
+
+struct Caption {
+    QString source;
+    QString shown;
+};
+
+// The captions a label may start with, in the source language and as shown; then the same
+// without their final colon, for the one module type the receiver's tool writes with an ASCII
+// colon ("模块类型: UHF-X").
+QList<Caption> captions() {
+    QList<Caption> full;
+    for (std::string_view c :
+         {link::kCaptionModel, link::kCaptionHostFirmware, link::kCaptionMachineNumber,
+          link::kCaptionModuleType, link::kCaptionModuleFirmware, link::kCaptionModuleHardware,
+          link::kCaptionGprsModule})
+        full.append({fromUtf8(c), linkText(c)});
+    QList<Caption> all = full;
+    const auto colon = [](const QString& s) {
+        return s.endsWith(QChar(u'：')) || s.endsWith(QLatin1Char(':'));
+    };
+    for (const Caption& c : full) {
+        if (colon(c.source))
+            all.append({c.source.chopped(1), colon(c.shown) ? c.shown.chopped(1) : c.shown});
+    }
+    return all;
 }
 
 }  // namespace
@@ -34,13 +62,29 @@ IdentificationFeature::IdentificationFeature(TForm1& form, ConnectionFeature& co
 
 void IdentificationFeature::resetFirmwareGroupLabels(TForm1& form) {
     const auto& w = form.widgets();
-    w.modelLabel->setText(fromUtf8(link::kCaptionModel));
-    w.hostFirmwareLabel->setText(fromUtf8(link::kCaptionHostFirmware));
-    w.machineNumberLabel->setText(fromUtf8(link::kCaptionMachineNumber));
-    w.moduleTypeLabel->setText(fromUtf8(link::kCaptionModuleType));
-    w.moduleFirmwareLabel->setText(fromUtf8(link::kCaptionModuleFirmware));
-    w.moduleHardwareLabel->setText(fromUtf8(link::kCaptionModuleHardware));
+    w.modelLabel->setText(shownLabel(link::kCaptionModel));
+    w.hostFirmwareLabel->setText(shownLabel(link::kCaptionHostFirmware));
+    w.machineNumberLabel->setText(shownLabel(link::kCaptionMachineNumber));
+    w.moduleTypeLabel->setText(shownLabel(link::kCaptionModuleType));
+    w.moduleFirmwareLabel->setText(shownLabel(link::kCaptionModuleFirmware));
+    w.moduleHardwareLabel->setText(shownLabel(link::kCaptionModuleHardware));
     w.firmwareGroup->repaint();
+}
+
+QString IdentificationFeature::shownLabel(std::string_view text) {
+    const QString source = fromUtf8(text);
+    for (const Caption& c : captions()) {
+        if (source.startsWith(c.source)) return c.shown + source.mid(c.source.size());
+    }
+    return source;
+}
+
+std::string IdentificationFeature::sourceLabel(const QString& shown) {
+    for (const Caption& c : captions()) {
+        if (!c.shown.isEmpty() && shown.startsWith(c.shown))
+            return (c.source + shown.mid(c.shown.size())).toStdString();
+    }
+    return shown.toStdString();
 }
 
 void IdentificationFeature::refreshInstrumentInfo() {
@@ -60,7 +104,8 @@ void IdentificationFeature::readInstrumentInfo() {
         PacketDeliveryOff off(device);
         connection_.write(link::buildReceiverFrame('S', 'I'));
         r = waitForReply(device, form_.clock(), link::SyncReply::InstrumentInfo);
-        if (r.outcome == WaitOutcome::TimedOut) form_.prompter().message(kInstrumentTimeout);
+        if (r.outcome == WaitOutcome::TimedOut)
+            form_.prompter().message(coreText(kInstrumentTimeout));
     }
     if (r.outcome != WaitOutcome::Done) return;
     apply(ops::updateFrom(link::decodeInstrumentInfo(r.collected)));
@@ -73,7 +118,7 @@ void IdentificationFeature::readProductInfo() {
         PacketDeliveryOff off(device);
         connection_.write(link::buildReceiverFrame('S', 'H'));
         r = waitForReply(device, form_.clock(), link::SyncReply::ProductInfo);
-        if (r.outcome == WaitOutcome::TimedOut) form_.prompter().message(kProductTimeout);
+        if (r.outcome == WaitOutcome::TimedOut) form_.prompter().message(coreText(kProductTimeout));
     }
     if (r.outcome != WaitOutcome::Done) return;
     apply(ops::updateFrom(link::decodeProductInfo(r.collected)));

@@ -1,10 +1,15 @@
 // Instrument identification: asks the receiver who it is ('S' 'I', then 'S' 'H') and shows the
 // answer in the identification labels of the firmware group and the GPRS module label.
+//
+// A label reads caption and value ("仪器型号：Ardel"): the caption (link/identification.h) is
+// shown in the chosen language, the value from the receiver as it came.
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ops/identity.h"
 
@@ -31,6 +36,12 @@ public:
 
     // The six labels of the firmware group back to their bare captions, repainted.
     static void resetFirmwareGroupLabels(TForm1& form);
+
+    // A label text as shown: a leading caption in the chosen language, the rest as it is.
+    static QString shownLabel(std::string_view text);
+    // The text behind a shown label, its caption back in the source language: what the
+    // operations core compares (the Ardel model label) whatever the language.
+    static std::string sourceLabel(const QString& shown);
 
     static constexpr const char* kInstrumentTimeout = ops::kInstrumentTimeout;
     static constexpr const char* kProductTimeout = ops::kProductTimeout;

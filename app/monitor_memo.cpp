@@ -1,6 +1,7 @@
 #include "app/monitor_memo.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -9,6 +10,14 @@
 #include "app/prompts.h"
 
 namespace dunel::app {
+
+namespace {
+
+QString shown(const char* source) {
+    return QCoreApplication::translate("MonitorMemoFeature", source);
+}
+
+}  // namespace
 
 MonitorMemoFeature::MonitorMemoFeature(TForm1& form) : form_(form) {
     QPlainTextEdit* memo = form_.widgets().monitorMemo;
@@ -30,7 +39,7 @@ MonitorMemoFeature::~MonitorMemoFeature() {
 QMenu* MonitorMemoFeature::createContextMenu() {
     QMenu* menu = form_.widgets().monitorMemo->createStandardContextMenu();
     menu->addSeparator();
-    QAction* save = menu->addAction(QString(kSaveCaption));
+    QAction* save = menu->addAction(shown(kSaveCaption));
     save->setObjectName("saveMonitorAction");
     save->setEnabled(!form_.widgets().monitorMemo->document()->isEmpty());
     QObject::connect(save, &QAction::triggered, &context_, [this] { saveToFile(); });
@@ -38,16 +47,18 @@ QMenu* MonitorMemoFeature::createContextMenu() {
 }
 
 void MonitorMemoFeature::saveToFile() {
-    const QString path = form_.prompter().saveFile(kSaveFilter);
+    const QString path = form_.prompter().saveFile(shown(kSaveFilter));
     if (path.isEmpty()) return;
     QSaveFile file(path);
     const QByteArray text = form_.widgets().monitorMemo->toPlainText().toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         form_.prompter().message(
-            QString("保存文件时发生错误： %1\r\n%2").arg(path, file.errorString()));
+            QCoreApplication::translate("MonitorMemoFeature", "保存文件时发生错误： %1\r\n%2")
+                .arg(path, file.errorString()));
         return;
     }
-    form_.setStatus(QString("监视内容已保存到 %1").arg(path));
+    form_.setStatus(
+        QCoreApplication::translate("MonitorMemoFeature", "监视内容已保存到 %1").arg(path));
 }
 
 }  // namespace dunel::app

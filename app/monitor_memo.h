@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 
 class QMenu;
 class TForm1;
@@ -26,8 +27,11 @@ public:
     void saveToFile();
 
     static constexpr int kMaxLines = 20000;
-    static constexpr const char* kSaveCaption = "保存到文件…";
-    static constexpr const char* kSaveFilter = "文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*";
+    // Shown translated (context "MonitorMemoFeature").
+    static constexpr const char* kSaveCaption =
+        QT_TRANSLATE_NOOP("MonitorMemoFeature", "保存到文件…");
+    static constexpr const char* kSaveFilter =
+        QT_TRANSLATE_NOOP("MonitorMemoFeature", "文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*");
 
 private:
     TForm1& form_;

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 
 #include "app/combo_choice.h"
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/receive_handler.h"
@@ -103,20 +105,20 @@ void NetworkSettingsFeature::readParameters() {
     if (!connection_.requirePortOpen()) return;
     connection_.write(link::kUnlogallCom1NoNul.bytes());
     connection_.write(link::buildNetworkReadRequest());
-    form_.setStatus(QStringLiteral("正在读参数......"));
+    form_.setStatus(QCoreApplication::translate("NetworkSettingsFeature", "正在读参数......"));
 }
 
 void NetworkSettingsFeature::writeParameters() {
     if (!connection_.requirePortOpen()) {
-        form_.setStatus(QStringLiteral("通讯串口没有打开！"));
+        form_.setStatus(
+            QCoreApplication::translate("NetworkSettingsFeature", "通讯串口没有打开！"));
         return;
     }
     const ops::NetworkWrite write = ops::checkNetworkWrite(input());
-    for (const std::string& message : write.messages)
-        form_.prompter().message(QString::fromStdString(message));
+    for (const std::string& message : write.messages) form_.prompter().message(coreText(message));
     if (!write.record) return;
     connection_.write(write.frame);
-    form_.setStatus(QStringLiteral("正在设置参数....."));
+    form_.setStatus(QCoreApplication::translate("NetworkSettingsFeature", "正在设置参数....."));
 }
 
 ops::NetworkInput NetworkSettingsFeature::input() const {
@@ -145,7 +147,7 @@ void NetworkSettingsFeature::onReply(std::span<const std::uint8_t> packet) {
     const auto reply = ops::readNetworkReply(packet);
     if (!reply) return;
     if (!reply->fields) {
-        form_.setStatus(QStringLiteral("参数设置成功！"));
+        form_.setStatus(QCoreApplication::translate("NetworkSettingsFeature", "参数设置成功！"));
         return;
     }
     const ops::NetworkFields& f = *reply->fields;
@@ -169,7 +171,7 @@ void NetworkSettingsFeature::onReply(std::span<const std::uint8_t> packet) {
         domain_.fill(f.domain->name.bytes);
     }
     applyEnablement();
-    form_.setStatus(QStringLiteral("参数读取完毕！"));
+    form_.setStatus(QCoreApplication::translate("NetworkSettingsFeature", "参数读取完毕！"));
 }
 
 void NetworkSettingsFeature::applyEnablement() {
@@ -206,7 +208,7 @@ void NetworkSettingsFeature::checkField(QLineEdit* edit) {
         if (w.*check.edit != edit) continue;
         for (const std::string& message :
              ops::checkNumberField(check.field, edit->text().toStdString()))
-            form_.prompter().message(QString::fromStdString(message));
+            form_.prompter().message(coreText(message));
         return;
     }
 }

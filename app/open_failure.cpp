@@ -1,5 +1,6 @@
 #include "app/open_failure.h"
 
+#include "app/core_text.h"
 #include "ops/open_failure.h"
 
 namespace dunel::app {
@@ -7,11 +8,11 @@ namespace dunel::app {
 namespace kp = KestrinComm32::platform;
 
 QString openFailureText(const QString& errorText, const kp::PortAccess& access) {
-    return QString::fromStdString(ops::openFailureText(errorText.toStdString(), access));
+    return coreText(ops::openFailureText(errorText.toStdString(), access));
 }
 
 QString openFailureText(const QString& errorText, int portNo) {
-    return QString::fromStdString(ops::openFailureText(errorText.toStdString(), portNo));
+    return coreText(ops::openFailureText(errorText.toStdString(), portNo));
 }
 
 }  // namespace dunel::app

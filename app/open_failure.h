@@ -1,6 +1,6 @@
 // The message shown when "打开串口" fails: the fixed text with the device's error, then, when the
 // system says why, what the user can do about it (join the group that owns the device, or close
-// the program that holds it).
+// the program that holds it). The operations core's text, in the chosen language.
 #pragma once
 
 #include <QString>

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/receive_handler.h"
@@ -18,6 +19,7 @@ constexpr int kTransmitColumn = 1;
 constexpr int kReceiveColumn = 2;
 constexpr int kRateItem19200 = 1;
 
+// Grid cells: frequencies, not words.
 QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -60,7 +62,7 @@ void RadioChannelsFeature::writeChannels() {
     // Every cell is converted before anything is sent: the first one that fails stops it all.
     const auto table = ops::checkChannelTable(gridTexts());
     if (!table) {
-        form_.prompter().message(text(table.failure().messages.front()));
+        form_.prompter().message(coreText(table.failure().messages.front()));
         return;
     }
     connection_.write(link::buildWriteChannelsFrame(table.value().transmit, table.value().receive));
@@ -68,7 +70,7 @@ void RadioChannelsFeature::writeChannels() {
 
 void RadioChannelsFeature::showDefaults() {
     const link::Band band = selectedBand();
-    form_.prompter().message(ops::defaultsNote(band));
+    form_.prompter().message(coreText(ops::defaultsNote(band)));
     fillGrid(ops::defaultChannelTable(band));
     form_.widgets().airRateCombo->setCurrentIndex(kRateItem19200);
 }
@@ -76,18 +78,18 @@ void RadioChannelsFeature::showDefaults() {
 void RadioChannelsFeature::onReply(std::span<const std::uint8_t> packet,
                                    const link::PacketClass& k) {
     if (k.radioCommand == 'b') {
-        form_.prompter().message(ops::kChannelsWritten);
-        form_.setStatus(ops::kChannelsWritten);
+        form_.prompter().message(coreText(ops::kChannelsWritten));
+        form_.setStatus(coreText(ops::kChannelsWritten));
     } else if (k.radioCommand == 'd') {
         // A reply too short to hold the sixteen code pairs is not read at all.
         const auto table = link::decodeChannelTableReply(packet);
         if (!table) return;
         fillGrid(ops::channelTextsOf(*table));
-        form_.setStatus(ops::kChannelsRead);
+        form_.setStatus(coreText(ops::kChannelsRead));
         // The comparison reads the grid as it stands now, with the band selected now.
         const auto differences = ops::compareWithDefaults(gridTexts(), selectedBand());
         for (const std::string& m : ops::comparisonMessages(differences))
-            form_.prompter().message(text(m));
+            form_.prompter().message(coreText(m));
     }
 }
 

@@ -7,6 +7,8 @@
 #include "app/clock.h"
 #include "app/combo_choice.h"
 #include "app/connection.h"
+#include "app/core_text.h"
+#include "app/identification.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/receive_handler.h"
@@ -38,10 +40,10 @@ RadioLinkFeature::~RadioLinkFeature() {
 
 void RadioLinkFeature::connectRadio() {
     if (!connection_.requirePortOpen()) return;
-    const std::uint8_t target =
-        ops::passThroughTarget(form_.widgets().modelLabel->text().toStdString());
+    const std::uint8_t target = ops::passThroughTarget(
+        IdentificationFeature::sourceLabel(form_.widgets().modelLabel->text()));
     connection_.write(link::buildPassThroughFrame(target));
-    form_.setStatus(ops::passThroughStatus(target));
+    form_.setStatus(coreText(ops::passThroughStatus(target)));
 }
 
 void RadioLinkFeature::setAirRate() {
@@ -62,14 +64,14 @@ void RadioLinkFeature::queryAirRate() {
 
 void RadioLinkFeature::onReply(std::span<const std::uint8_t> packet, const link::PacketClass& k) {
     if (k.radioCommand == 'q') {
-        form_.setStatus(ops::kAirRateWritten);
-        form_.prompter().message(ops::kAirRateWritten);
+        form_.setStatus(coreText(ops::kAirRateWritten));
+        form_.prompter().message(coreText(ops::kAirRateWritten));
     } else if (k.radioCommand == 's') {
         // A reply too short to hold the rate code is not read.
         const auto code = link::decodeAirRateReply(packet);
         if (!code) return;
         if (const auto baud = link::airRateBaud(*code))
-            form_.setStatus(QString::fromStdString(ops::airRateInUseText(*baud)));
+            form_.setStatus(coreText(ops::airRateInUseText(*baud)));
     }
 }
 

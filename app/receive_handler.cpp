@@ -1,5 +1,6 @@
 #include "app/receive_handler.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <stdexcept>
@@ -33,6 +34,14 @@ void ReceiveHandler::removeBranch(link::PacketRoute route) {
     if (index < branches_.size()) branches_[index] = nullptr;
 }
 
+QString ReceiveHandler::caption(const char* source) {
+    return QCoreApplication::translate("DiagnosticsFeature", source);
+}
+
+bool ReceiveHandler::displayPaused(const QPushButton* pauseButton) {
+    return pauseButton->text() == caption(kContinueCaption);
+}
+
 void ReceiveHandler::onReceiverPackage() {
     std::array<std::uint8_t, link::kReceiveBufferSize> buffer{};
     const int n = device_.ReadPackage(buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -41,7 +50,7 @@ void ReceiveHandler::onReceiverPackage() {
 
     const auto& w = form_.widgets();
     if (link::showsInMonitor(packet, form_.monitorEnabled, form_.upgradeInProgress,
-                             w.pauseMonitorButton->text() == kPauseCaption))
+                             !displayPaused(w.pauseMonitorButton)))
         copyToMonitor(packet);
 
     const link::PacketClass k = link::classifyPacket(packet, form_.upgradeInProgress);

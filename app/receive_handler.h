@@ -3,6 +3,8 @@
 // command (the routes of link/receive_dispatch.h).
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "link/receive_dispatch.h"
 
+class QPushButton;
 class TForm1;
 
 namespace KestrinComm32 {
@@ -38,7 +41,17 @@ public:
     // The device's package event handler.
     void onReceiverPackage();
 
-    static constexpr const char* kPauseCaption = "暂停显示";
+    // The captions of "暂停显示" (Button26), which the diagnostics page switches; whether the
+    // display is paused is read from it.
+    static constexpr const char* kPauseCaption =
+        QT_TRANSLATE_NOOP("DiagnosticsFeature", "暂停显示");
+    static constexpr const char* kContinueCaption =
+        QT_TRANSLATE_NOOP("DiagnosticsFeature", "继续显示");
+    // A caption of the diagnostics page in the chosen language.
+    static QString caption(const char* source);
+    // True while the button offers "继续显示". It starts with the window's own caption "暂停显示";
+    // only the diagnostics page puts "继续显示" on it.
+    static bool displayPaused(const QPushButton* pauseButton);
 
 private:
     void copyToMonitor(std::span<const std::uint8_t> packet);

@@ -7,6 +7,7 @@
 
 #include "app/clock.h"
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/receive_handler.h"
@@ -62,7 +63,7 @@ StaticParamsFeature::~StaticParamsFeature() {
 void StaticParamsFeature::check(QLineEdit* edit, const ops::LimitedNumber& field) {
     const auto refusal = ops::numberRefusal(field, edit->text().toStdString());
     if (!refusal) return;
-    form_.prompter().message(QString::fromStdString(*refusal));
+    form_.prompter().message(coreText(*refusal));
     // The reset text passes the check, so the change it makes ends after one more pass.
     edit->setText(QString::fromUtf8(field.defaultText));
 }
@@ -70,7 +71,7 @@ void StaticParamsFeature::check(QLineEdit* edit, const ops::LimitedNumber& field
 void StaticParamsFeature::readBack() {
     if (!connection_.requirePortOpen()) return;
     connection_.write(link::buildIntervalReadRequest());
-    form_.setStatus(QString::fromUtf8(kReading));
+    form_.setStatus(coreText(kReading));
     form_.clock().pauseMs(kReadPauseMs);
     connection_.write(link::buildPrefixReadRequest());
 }
@@ -89,14 +90,14 @@ void StaticParamsFeature::writeParams() {
     show(w.prefixEdit, plan.prefix);
     show(w.fileSnEdit, plan.fileSn);
     connection_.write(ops::prefixWriteFrame(plan.params));
-    form_.setStatus(QString::fromUtf8(kWriting));
+    form_.setStatus(coreText(kWriting));
 }
 
 void StaticParamsFeature::onIntervalReply(std::span<const std::uint8_t> packet) {
     const auto reply = link::decodeIntervalReply(packet);
     if (!reply) return;
     if (std::holds_alternative<link::WriteAcknowledged>(*reply)) {
-        form_.setStatus(QString::fromUtf8(kWritten));
+        form_.setStatus(coreText(kWritten));
         return;
     }
     const auto& values = std::get<link::IntervalValues>(*reply);
@@ -105,7 +106,7 @@ void StaticParamsFeature::onIntervalReply(std::span<const std::uint8_t> packet) 
     // one, with its message, and the field shows the reset text.
     w.intervalEdit->setText(QString::number(values.interval));
     w.cutoffEdit->setText(QString::number(values.cutoff));
-    form_.setStatus(QString::fromUtf8(kRead));
+    form_.setStatus(coreText(kRead));
 }
 
 void StaticParamsFeature::onPrefixReply(std::span<const std::uint8_t> packet) {

@@ -1,10 +1,12 @@
 #include "app/vpn.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/connection.h"
+#include "app/core_text.h"
 #include "app/main_window.h"
 #include "app/network_settings.h"
 #include "app/prompts.h"
@@ -44,30 +46,29 @@ VpnFeature::~VpnFeature() {
 void VpnFeature::writeParameters() {
     if (!connection_.requirePortOpen()) return;
     const ops::VpnWrite write = ops::checkVpnWrite({user_.field(), password_.field()});
-    for (const std::string& message : write.messages)
-        form_.prompter().message(QString::fromStdString(message));
+    for (const std::string& message : write.messages) form_.prompter().message(coreText(message));
     if (!write.record) return;
     connection_.write(write.frame);
-    form_.setStatus(QStringLiteral("正在设置VPN参数....."));
+    form_.setStatus(QCoreApplication::translate("VpnFeature", "正在设置VPN参数....."));
 }
 
 void VpnFeature::readParameters() {
     if (!connection_.requirePortOpen()) return;
     connection_.write(link::buildVpnReadRequest());
-    form_.setStatus(QStringLiteral("读取VPN参数......"));
+    form_.setStatus(QCoreApplication::translate("VpnFeature", "读取VPN参数......"));
 }
 
 void VpnFeature::onReply(std::span<const std::uint8_t> packet) {
     const auto reply = ops::readVpnReply(packet);
     if (!reply) return;
     if (!reply->fields) {
-        form_.setStatus(QStringLiteral("参数设置成功！"));
+        form_.setStatus(QCoreApplication::translate("VpnFeature", "参数设置成功！"));
         return;
     }
     user_.fill(reply->fields->user.bytes);
     password_.fill(reply->fields->password.bytes);
     network_.applyEnablement();
-    form_.setStatus(QStringLiteral("参数读取完毕！"));
+    form_.setStatus(QCoreApplication::translate("VpnFeature", "参数读取完毕！"));
 }
 
 }  // namespace dunel::app

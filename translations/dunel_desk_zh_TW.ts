@@ -1,6 +1,76 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="zh_TW">
+<TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
+<context>
+    <name>ConnectionFeature</name>
+    <message>
+        <source>打开串口</source>
+        <translation>開啟串口</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>關閉串口</translation>
+    </message>
+    <message>
+        <source>该电脑无可用串口！</source>
+        <translation>該電腦無可用串口！</translation>
+    </message>
+    <message>
+        <source>请先打开对应串口！</source>
+        <translation>請先開啟對應串口！</translation>
+    </message>
+    <message>
+        <source>已打开串口%1</source>
+        <translation>已開啟串口%1</translation>
+    </message>
+    <message>
+        <source>已关闭串口!</source>
+        <translation>已關閉串口!</translation>
+    </message>
+    <message>
+        <source>串口COM%1已断开!</source>
+        <translation>串口COM%1已斷開!</translation>
+    </message>
+    <message>
+        <source>串口未打开!请先打开串口</source>
+        <translation>串口未開啟!請先開啟串口</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticsFeature</name>
+    <message>
+        <source>测试GPRS信号强度</source>
+        <translation>測試GPRS訊號強度</translation>
+    </message>
+    <message>
+        <source>停止测试GPRS信号强度</source>
+        <translation>停止測試GPRS訊號強度</translation>
+    </message>
+    <message>
+        <source>暂停显示</source>
+        <translation>暫停顯示</translation>
+    </message>
+    <message>
+        <source>继续显示</source>
+        <translation>繼續顯示</translation>
+    </message>
+</context>
+<context>
+    <name>DunelApplication</name>
+    <message>
+        <source>发生未知错误！</source>
+        <translation>發生未知錯誤！</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareTransferFeature</name>
+    <message>
+        <source>正在升级固件，现在关闭会中断升级，接收机可能因此没有可用的固件。<byte value="xd"/>
+确定要关闭吗？</source>
+        <translation>正在升級韌體，現在關閉會中斷升級，接收機可能因此沒有可用的韌體。<byte value="xd"/>
+確定要關閉嗎？</translation>
+    </message>
+</context>
 <context>
     <name>MainWindow</name>
     <message>
@@ -294,6 +364,90 @@
     <message>
         <source>模块</source>
         <translation>模組</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorMemoFeature</name>
+    <message>
+        <source>保存文件时发生错误： %1<byte value="xd"/>
+%2</source>
+        <translation>儲存檔案時發生錯誤： %1<byte value="xd"/>
+%2</translation>
+    </message>
+    <message>
+        <source>监视内容已保存到 %1</source>
+        <translation>監視內容已儲存到 %1</translation>
+    </message>
+    <message>
+        <source>保存到文件…</source>
+        <translation>儲存到檔案…</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*</source>
+        <translation>文字檔 (*.txt)|*.txt|所有檔案 (*.*)|*.*</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSettingsFeature</name>
+    <message>
+        <source>正在读参数......</source>
+        <translation>正在讀參數......</translation>
+    </message>
+    <message>
+        <source>通讯串口没有打开！</source>
+        <translation>通訊串口沒有開啟！</translation>
+    </message>
+    <message>
+        <source>正在设置参数.....</source>
+        <translation>正在設定參數.....</translation>
+    </message>
+    <message>
+        <source>参数设置成功！</source>
+        <translation>參數設定成功！</translation>
+    </message>
+    <message>
+        <source>参数读取完毕！</source>
+        <translation>參數讀取完畢！</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>防止误操作,请输入修改允许密码：<byte value="xd"/>
+ %1</source>
+        <translation>防止誤操作,請輸入修改允許密碼：<byte value="xd"/>
+ %1</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>密码错误！</source>
+        <translation>密碼錯誤！</translation>
+    </message>
+</context>
+<context>
+    <name>VpnFeature</name>
+    <message>
+        <source>正在设置VPN参数.....</source>
+        <translation>正在設定VPN參數.....</translation>
+    </message>
+    <message>
+        <source>读取VPN参数......</source>
+        <translation>讀取VPN參數......</translation>
+    </message>
+    <message>
+        <source>参数设置成功！</source>
+        <translation>參數設定成功！</translation>
+    </message>
+    <message>
+        <source>参数读取完毕！</source>
+        <translation>參數讀取完畢！</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "app/dialogs/permission_dialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,8 +24,8 @@ TForm2::TForm2(QWidget* parent)
     label1_->setTextFormat(Qt::PlainText);
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label1_->setGeometry(16, 10, 257, 38);
-    label1_->setText(QStringLiteral("防止误操作,请输入修改允许密码：\r\n ") +
-                     QString::fromLatin1(kPassword));
+    label1_->setText(QCoreApplication::translate("TForm2", "防止误操作,请输入修改允许密码：\r\n %1")
+                         .arg(QString::fromLatin1(kPassword)));
 
     edit1_ = new QLineEdit(this);
     edit1_->setObjectName("Edit1");
@@ -36,11 +37,11 @@ TForm2::TForm2(QWidget* parent)
     // Show "*" for each character, as the original's PasswordChar.
     edit1_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
-    button1_ = new QPushButton(QStringLiteral("确定"), this);
+    button1_ = new QPushButton(QCoreApplication::translate("TForm2", "确定"), this);
     button1_->setObjectName("Button1");
     button1_->setGeometry(56, 90, 75, 25);
     button1_->setDefault(true);
-    button2_ = new QPushButton(QStringLiteral("取消"), this);
+    button2_ = new QPushButton(QCoreApplication::translate("TForm2", "取消"), this);
     button2_->setObjectName("Button2");
     button2_->setGeometry(160, 90, 75, 25);
     button2_->setAutoDefault(false);
@@ -58,7 +59,7 @@ void TForm2::onOk() {
         accept();
         return;
     }
-    const QString text = QStringLiteral("密码错误！");
+    const QString text = QCoreApplication::translate("TForm2", "密码错误！");
     if (sink_) {
         sink_(text);
     } else {
