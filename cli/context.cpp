@@ -161,9 +161,9 @@ bool Context::showsProgress() const {
 }
 
 void runCommand(Context& ctx, const std::function<int()>& body) {
-    // A JSON document is data that scripts compare: its texts stay in their source language
-    // whatever the language of the messages a person reads.
-    if (ctx.globals.json) ops::setTextLanguage(ops::TextLanguage::SimplifiedChinese);
+    // A JSON document is data that scripts compare: its texts (the serial library's included)
+    // stay in their source language whatever the language of the messages a person reads.
+    if (ctx.globals.json) ops::applyTextLanguage(ops::TextLanguage::SimplifiedChinese);
     try {
         ctx.exitCode = body();
     } catch (const std::exception& e) {

@@ -166,6 +166,9 @@ TEST(CliLanguage, InfoTextIsTranslatedAndItsJsonIsNot) {
     const json refusedDoc =
         json::parse(run(source, {"--json", "static", "set", "--interval", "61"}).out);
     EXPECT_EQ(refusedDoc["error"]["messages"], json::array({"采集间隔不能大于60秒！"}));
+    const std::vector<std::string> openArgs{"--json", "--device", "/nonexistent/tty", "info"};
+    const json openDoc = json::parse(runWithLocale({}, openArgs, sim.runtimeDir()).out);
+    EXPECT_EQ(openDoc["error"]["kind"], "open-failed");
 
     for (const Language& l : kLanguages) {
         SCOPED_TRACE(l.name);
@@ -179,6 +182,10 @@ TEST(CliLanguage, InfoTextIsTranslatedAndItsJsonIsNot) {
         EXPECT_EQ(json::parse(run(l, {"--json", "static", "set", "--interval", "61"}).out, nullptr,
                               false),
                   refusedDoc);
+        EXPECT_EQ(
+            json::parse(runWithLocale(l.locale, withOption(l, openArgs), sim.runtimeDir()).out,
+                        nullptr, false),
+            openDoc);
     }
     EXPECT_TRUE(contains(run(kLanguages[4], {"info"}).out, "儀器型號：Dunel\n"));
 }
