@@ -52,9 +52,8 @@ std::optional<std::string_view> moduleTypeLabel(std::uint8_t code) {
         case 3:
             return DUNEL_TR_NOOP("link", "模块类型：UHF");
         case 4:
-            return DUNEL_TR_NOOP(
-                "link",
-                "模块类型: UHF-X");  // ASCII colon and a space, as the receiver's tool has it
+            // An ASCII colon and a space, as the receiver's tool has it.
+            return DUNEL_TR_NOOP("link", "模块类型: UHF-X");
         case 5:
             return DUNEL_TR_NOOP("link", "模块类型：UHF-P");
         case 6:
