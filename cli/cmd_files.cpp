@@ -50,7 +50,7 @@ int listCommand(Context& ctx) {
         char line[64];
         std::snprintf(line, sizeof line, "%4d  %-12s  %8s  ", number,
                       ops::entryShortName(e).c_str(), link::fileSizeText(e.size).c_str());
-        text << line << link::creationTimeText(e.date, e.time) << '\n';
+        text << line << ops::entryTimeText(e) << '\n';
     }
     // Nothing listed: the window's status text, "没有记录文件！" for an empty receiver but
     // "已经刷新目录！" for a first reply too short to hold an entry.
@@ -79,7 +79,8 @@ const link::DirEntry* findEntry(const std::vector<link::DirEntry>& entries,
 int deleteCommand(Context& ctx, const std::vector<std::string>& names, bool yes) {
     if (!yes) return needsYes(ctx, "files delete deletes the named files");
     if (names.size() > static_cast<std::size_t>(ops::kMaxDeleteFiles))
-        return ctx.fail(ops::failure(ops::FailureKind::Invalid, ops::kTooManyRows));
+        return ctx.fail(
+            ops::failure(ops::FailureKind::Invalid, ops::trText("ops", ops::kTooManyRows)));
     auto session = ctx.session();
     if (!session) return ctx.fail(session.failure());
     ops::Session& s = *session.value();
@@ -113,14 +114,14 @@ int deleteCommand(Context& ctx, const std::vector<std::string>& names, bool yes)
     }
     const auto done = ops::deleteFiles(s, baseNames, ctx.limitMs(ops::kDirectoryReplyLimitMs));
     if (!done) return ctx.fail(done.failure());
-    return ctx.succeed({{"deleted", shown}}, ops::kDeleted);
+    return ctx.succeed({{"deleted", shown}}, ops::trText("ops", ops::kDeleted));
 }
 
 int formatCommand(Context& ctx, bool yes) {
     if (!yes) return needsYes(ctx, "files format deletes every recorded file");
     auto session = ctx.session();
     if (!session) return ctx.fail(session.failure());
-    if (ctx.showsProgress()) std::cerr << ops::kFormatting << std::endl;
+    if (ctx.showsProgress()) std::cerr << ops::trText("ops", ops::kFormatting) << std::endl;
     const auto done = ops::formatDisk(*session.value(), ctx.limitMs(ops::kFormatLimitMs));
     if (!done) {
         ops::Failure f = done.failure();
@@ -130,7 +131,7 @@ int formatCommand(Context& ctx, bool yes) {
                 "list'");
         return ctx.fail(f);
     }
-    return ctx.succeed({{"formatted", true}}, ops::kFormatted);
+    return ctx.succeed({{"formatted", true}}, ops::trText("ops", ops::kFormatted));
 }
 
 }  // namespace

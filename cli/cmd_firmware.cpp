@@ -94,19 +94,25 @@ int upgrade(Context& ctx, const FirmwareArgs& args) {
     const auto name = ops::checkFirmwareName(absoluteError ? args.file : fullPath, device);
     if (!name) return ctx.fail(name.failure());
     std::ifstream in(args.file, std::ios::binary);
-    if (!in) return ctx.fail(ops::failure(ops::FailureKind::Invalid, ops::kCannotOpen));
+    if (!in)
+        return ctx.fail(
+            ops::failure(ops::FailureKind::Invalid, ops::trText("ops", ops::kCannotOpen)));
     const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    if (in.bad()) return ctx.fail(ops::failure(ops::FailureKind::Invalid, ops::kCannotOpen));
+    if (in.bad())
+        return ctx.fail(
+            ops::failure(ops::FailureKind::Invalid, ops::trText("ops", ops::kCannotOpen)));
     if (auto size = ops::checkFirmwareSize(image.size()); !size) return ctx.fail(size.failure());
     // The window finds this out only after the loader has answered, and then cannot go on;
     // nothing needs to be sent to know it.
     if (link::blockCapacity(name.value().hardwareType) == 0)
-        return ctx.fail(ops::failure(ops::FailureKind::Invalid, ops::kUnknownHardwareType));
+        return ctx.fail(
+            ops::failure(ops::FailureKind::Invalid, ops::trText("ops", ops::kUnknownHardwareType)));
     // The receiver must be off before the upgrade starts; a switched-off receiver cannot say
     // which model it is, so the window's reminder is asked of every upgrade.
     if (!args.yes) {
-        ops::Failure f = ops::failure(ops::FailureKind::Invalid, ops::kArdelPowerOff);
+        ops::Failure f =
+            ops::failure(ops::FailureKind::Invalid, ops::trText("ops", ops::kArdelPowerOff));
         f.messages.push_back(
             "give --yes to confirm that the receiver is switched off; switch it on when asked");
         return ctx.fail(f);

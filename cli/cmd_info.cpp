@@ -59,7 +59,7 @@ int showInfo(Context& ctx) {
     std::ostringstream text;
     for (const auto* label : {&l.model, &l.hostFirmware, &l.machineNumber, &l.moduleType,
                               &l.moduleFirmware, &l.moduleHardware, &l.gprsModule})
-        if (*label) text << **label << '\n';
+        if (*label) text << ops::identityLabelText(**label) << '\n';
     if (i.complete()) return ctx.succeed(doc, text.str());
     // A reply that did not come: what the other gave, then the window's time-out text of each
     // missing one, and the no-answer exit.

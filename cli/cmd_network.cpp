@@ -8,13 +8,14 @@
 
 #include "cli/context.h"
 #include "cli/network_values.h"
+#include "ops/text.h"
 
 namespace dunel::cli {
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* kWritten = "参数设置成功！";
+constexpr const char* kWritten = DUNEL_TR_NOOP("ops", "参数设置成功！");
 
 std::string valueText(const json& v) {
     if (v.is_string()) return v.get<std::string>();
@@ -96,7 +97,8 @@ int setNetworkCommand(Context& ctx, const NetworkOptions& options) {
         setNetwork(*session.value(), values, options.firmware, ctx.limitMs(ops::kNetworkReplyMs));
     if (!written) return ctx.fail(written.failure());
     warn(ctx, written.value().warnings);
-    return ctx.succeed({{"written", values}, {"warnings", written.value().warnings}}, kWritten);
+    return ctx.succeed({{"written", values}, {"warnings", written.value().warnings}},
+                       ops::trText("ops", kWritten));
 }
 
 int getVpn(Context& ctx) {
@@ -121,7 +123,7 @@ int setVpnCommand(Context& ctx, const std::optional<std::string>& user,
     if (!session) return ctx.fail(session.failure());
     const auto written = setVpn(*session.value(), values, ctx.limitMs(ops::kNetworkReplyMs));
     if (!written) return ctx.fail(written.failure());
-    return ctx.succeed({{"written", values}}, kWritten);
+    return ctx.succeed({{"written", values}}, ops::trText("ops", kWritten));
 }
 
 void addNetwork(CLI::App& app, Context& ctx) {

@@ -106,7 +106,7 @@ int getChannels(Context& ctx, ops::Band band) {
     if (!table) return ctx.fail(table.failure());
     const ops::ChannelTexts texts = ops::channelTextsOf(table.value());
     const auto differences = ops::compareWithDefaults(texts, band);
-    std::vector<std::string> messages{ops::kChannelsRead};
+    std::vector<std::string> messages{ops::trText("ops", ops::kChannelsRead)};
     for (auto& m : ops::comparisonMessages(differences)) messages.push_back(std::move(m));
     nlohmann::json doc{
         {"channels", channelsJson(texts)},
@@ -183,8 +183,9 @@ int setChannels(Context& ctx, const std::vector<std::string>& channelArgs, const
     if (!table) return ctx.fail(table.failure());
     const auto done = ops::writeChannels(s, table.value(), limit);
     if (!done) return ctx.fail(done.failure());
-    return ctx.succeed({{"channels", channelsJson(texts)}, {"messages", {ops::kChannelsWritten}}},
-                       ops::kChannelsWritten);
+    return ctx.succeed({{"channels", channelsJson(texts)},
+                        {"messages", {ops::trText("ops", ops::kChannelsWritten)}}},
+                       ops::trText("ops", ops::kChannelsWritten));
 }
 
 int showDefaults(Context& ctx, ops::Band band) {
@@ -231,7 +232,8 @@ int setRate(Context& ctx, int baud, bool yes) {
                                      "the radio acknowledged the air rate " + std::to_string(baud) +
                                          " but reports " + now + " in use"));
     }
-    std::vector<std::string> messages{ops::kAirRateWritten, ops::airRateInUseText(baud)};
+    std::vector<std::string> messages{ops::trText("ops", ops::kAirRateWritten),
+                                      ops::airRateInUseText(baud)};
     return ctx.succeed({{"air_rate", baud}, {"code", reading.code}, {"messages", messages}},
                        lines(messages));
 }

@@ -27,7 +27,8 @@ int restoreBaud(Context& ctx) {
     auto opened = ctx.session();
     if (!opened) return ctx.fail(opened.failure());
     ops::Session& session = *opened.value();
-    if (ctx.showsProgress()) std::cerr << ops::kRestoringBaudStatus << '\n' << std::flush;
+    if (ctx.showsProgress())
+        std::cerr << ops::trText("ops", ops::kRestoringBaudStatus) << '\n' << std::flush;
     const ops::SyncResult r = session.syncExchange(link::kRestoreBaudRequest,
                                                    link::SyncReply::RestoreBaud, ctx.timeoutMs());
     if (r.outcome == ops::WaitOutcome::PortLost) return ctx.fail(session.lostFailure());
@@ -35,8 +36,8 @@ int restoreBaud(Context& ctx) {
     // tells the two apart.
     const bool answered = r.outcome == ops::WaitOutcome::Done;
     return ctx.succeed(
-        {{"answered", answered}, {"message", ops::kRestoredBaudMessage}},
-        std::string(ops::kRestoredBaudMessage) +
+        {{"answered", answered}, {"message", ops::trText("ops", ops::kRestoredBaudMessage)}},
+        std::string(ops::trText("ops", ops::kRestoredBaudMessage)) +
             (answered ? "" : "\n(the receiver did not answer within the time limit)"));
 }
 
@@ -47,8 +48,8 @@ int signalTest(Context& ctx, bool start) {
     session.write(link::signalTestFrame(start));
     // Nothing answers the frame itself: done means that it has gone to the port.
     if (!session.flush()) return ctx.fail(session.lostFailure());
-    const std::string status =
-        statusLine(start ? ops::kSignalTestStartedStatus : ops::kSignalTestStoppedStatus);
+    const std::string status = statusLine(
+        ops::trText("ops", start ? ops::kSignalTestStartedStatus : ops::kSignalTestStoppedStatus));
     return ctx.succeed({{"test", start ? "start" : "stop"}, {"message", status}}, status);
 }
 

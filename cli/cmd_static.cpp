@@ -147,7 +147,8 @@ int setStatic(Context& ctx, const StaticChoice& choice) {
     noteResets(ctx, w.resets, "written");
     nlohmann::json doc = staticJson(w.params);
     if (!w.resets.empty()) doc["warnings"] = resetsJson(w.resets);
-    return ctx.succeed(doc, std::string(ops::kStaticWritten) + "\n" + staticText(w.params));
+    return ctx.succeed(
+        doc, std::string(ops::trText("ops", ops::kStaticWritten)) + "\n" + staticText(w.params));
 }
 
 }  // namespace

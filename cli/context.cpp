@@ -8,6 +8,7 @@
 
 #include "cli/exit_codes.h"
 #include "comm/RkCommDevice.h"
+#include "ops/text.h"
 
 namespace dunel::cli {
 
@@ -160,6 +161,9 @@ bool Context::showsProgress() const {
 }
 
 void runCommand(Context& ctx, const std::function<int()>& body) {
+    // A JSON document is data that scripts compare: its texts (the serial library's included)
+    // stay in their source language whatever the language of the messages a person reads.
+    if (ctx.globals.json) ops::applyTextLanguage(ops::TextLanguage::SimplifiedChinese);
     try {
         ctx.exitCode = body();
     } catch (const std::exception& e) {

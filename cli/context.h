@@ -71,7 +71,7 @@ private:
 };
 
 // Runs a command's body and keeps its exit code; an exception becomes an internal fault
-// reported like any failure.
+// reported like any failure. With --json the texts of the window keep their source language.
 void runCommand(Context& ctx, const std::function<int()>& body);
 
 // Each file of commands adds its subcommands to the application.

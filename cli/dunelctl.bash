@@ -17,7 +17,7 @@ _dunelctl() {
         fi
     }
 
-    local globals="--port --device --baud --json --timeout --version --help"
+    local globals="--port --device --baud --json --timeout --lang --version --help"
     case $prev in
         --port)
             local ports
@@ -29,6 +29,9 @@ _dunelctl() {
             return ;;
         --baud)
             COMPREPLY=($(compgen -W "9600 19200 38400 57600 115200" -- "$cur"))
+            return ;;
+        --lang)
+            COMPREPLY=($(compgen -W "en zh_TW zh_CN" -- "$cur"))
             return ;;
         --timeout | --duration | --interval | --cutoff | --prefix | --file-sn | --user | \
             --password | --channel)
@@ -70,7 +73,7 @@ _dunelctl() {
             continue
         fi
         case ${words[i]} in
-            --port | --device | --baud | --timeout) skip=1 ;;
+            --port | --device | --baud | --timeout | --lang) skip=1 ;;
             -*) ;;
             *) cmd+=("${words[i]}") ;;
         esac

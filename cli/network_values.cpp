@@ -5,6 +5,7 @@
 
 #include "ops/base64.h"
 #include "ops/gbk.h"
+#include "ops/text.h"
 
 namespace dunel::cli {
 namespace {
@@ -24,8 +25,9 @@ int itemOf(const std::array<const char*, N>& items, const std::string& name) {
 // Collects the errors of one section.
 class Errors {
 public:
-    void add(const std::string& key, std::string message) {
-        list.push_back({key, std::move(message)});
+    // The window's messages in the chosen language; dunelctl's own stay as they are.
+    void add(const std::string& key, const std::string& message) {
+        list.push_back({key, ops::trText("ops", message.c_str())});
     }
     bool isString(const json& values, const std::string& key) {
         if (values.at(key).is_string()) return true;

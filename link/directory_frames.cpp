@@ -62,14 +62,27 @@ std::string fileSizeText(std::uint32_t size) {
     return std::to_string(std::max<std::uint32_t>(size / 1024, 1)) + "k";
 }
 
-std::string creationTimeText(std::uint16_t date, std::uint16_t time) {
+std::string creationTimeText(std::uint16_t date, std::uint16_t time, std::string_view pattern) {
     const unsigned year = (date >> 9) + 1980u;
     const unsigned month = (date >> 5) & 0x0F;
     const unsigned day = date & 0x1F;
     const unsigned hour = time >> 11;
     const unsigned minute = (time >> 5) & 0x3F;
-    return std::to_string(year) + "年" + std::to_string(month) + "月" + std::to_string(day) + "日" +
-           std::to_string(hour) + "时" + std::to_string(minute) + "分";
+    auto twoDigits = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    const std::string fields[] = {std::to_string(year), std::to_string(month),  std::to_string(day),
+                                  std::to_string(hour), std::to_string(minute), twoDigits(month),
+                                  twoDigits(day),       twoDigits(hour),        twoDigits(minute)};
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
+            pattern[i + 1] <= '9') {
+            out += fields[pattern[i + 1] - '1'];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace dunel::link

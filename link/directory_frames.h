@@ -8,9 +8,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/receiver_frame.h"
+#include "link/text_mark.h"
 
 namespace dunel::link {
 
@@ -54,7 +56,12 @@ std::optional<ListingReply> decodeListingReply(std::span<const std::uint8_t> pac
 
 // The size column: the size in KiB (integer division), at least 1, followed by "k".
 std::string fileSizeText(std::uint32_t size);
-// The time column, UTF-8: "2009年7月15日9时5分" (plain decimals, seconds not shown).
-std::string creationTimeText(std::uint16_t date, std::uint16_t time);
+// The time column's pattern: %1 year, %2 month, %3 day, %4 hour, %5 minute as plain decimals;
+// %6 month, %7 day, %8 hour, %9 minute with two digits (for a translation that wants them).
+inline constexpr const char* kCreationTimePattern = DUNEL_TR_NOOP("link", "%1年%2月%3日%4时%5分");
+// The time column, UTF-8: "2009年7月15日9时5分" (seconds not shown), or the same fields in
+// another pattern (a translation of kCreationTimePattern).
+std::string creationTimeText(std::uint16_t date, std::uint16_t time,
+                             std::string_view pattern = kCreationTimePattern);
 
 }  // namespace dunel::link

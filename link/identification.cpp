@@ -46,19 +46,20 @@ std::string versionText(std::uint8_t v) {
 std::optional<std::string_view> moduleTypeLabel(std::uint8_t code) {
     switch (code) {
         case 1:
-            return "模块类型：XW-200";
+            return DUNEL_TR_NOOP("link", "模块类型：XW-200");
         case 2:
-            return "模块类型：XW-300";
+            return DUNEL_TR_NOOP("link", "模块类型：XW-300");
         case 3:
-            return "模块类型：UHF";
+            return DUNEL_TR_NOOP("link", "模块类型：UHF");
         case 4:
-            return "模块类型: UHF-X";  // ASCII colon and a space, as the receiver's tool has it
+            // An ASCII colon and a space, as the receiver's tool has it.
+            return DUNEL_TR_NOOP("link", "模块类型: UHF-X");
         case 5:
-            return "模块类型：UHF-P";
+            return DUNEL_TR_NOOP("link", "模块类型：UHF-P");
         case 6:
-            return "模块类型：XW";
+            return DUNEL_TR_NOOP("link", "模块类型：XW");
         case 7:
-            return "模块类型：XW";
+            return DUNEL_TR_NOOP("link", "模块类型：XW");
         default:
             return std::nullopt;
     }
@@ -67,17 +68,17 @@ std::optional<std::string_view> moduleTypeLabel(std::uint8_t code) {
 std::optional<std::string_view> productModelLabel(std::uint8_t code) {
     switch (code) {
         case 1:
-            return "仪器型号：Ardel";
+            return DUNEL_TR_NOOP("link", "仪器型号：Ardel");
         case 2:
-            return "仪器型号：Brisa";
+            return DUNEL_TR_NOOP("link", "仪器型号：Brisa");
         case 3:
-            return "仪器型号：Corro";
+            return DUNEL_TR_NOOP("link", "仪器型号：Corro");
         case 4:
-            return "仪器型号：Dunel";
+            return DUNEL_TR_NOOP("link", "仪器型号：Dunel");
         case 5:
-            return "仪器型号：DunelS";
+            return DUNEL_TR_NOOP("link", "仪器型号：DunelS");
         case 6:
-            return "仪器型号：Evrin";
+            return DUNEL_TR_NOOP("link", "仪器型号：Evrin");
         default:
             return std::nullopt;
     }
@@ -86,17 +87,17 @@ std::optional<std::string_view> productModelLabel(std::uint8_t code) {
 std::string_view gprsModuleLabel(std::uint8_t code) {
     switch (code) {
         case 1:
-            return "GPRS模块：GR64";
+            return DUNEL_TR_NOOP("link", "GPRS模块：GR64");
         case 2:
-            return "GPRS模块：Q64";
+            return DUNEL_TR_NOOP("link", "GPRS模块：Q64");
         case 3:
-            return "GPRS模块：UC864";
+            return DUNEL_TR_NOOP("link", "GPRS模块：UC864");
         case 4:
-            return "GPRS模块：GC864";
+            return DUNEL_TR_NOOP("link", "GPRS模块：GC864");
         case 5:
-            return "GPRS模块：DTL800C";
+            return DUNEL_TR_NOOP("link", "GPRS模块：DTL800C");
         default:
-            return "GPRS模块：?";
+            return DUNEL_TR_NOOP("link", "GPRS模块：?");
     }
 }
 
@@ -147,8 +148,8 @@ IdentificationUpdate updateFromInstrumentInfo(const InstrumentInfo& info) {
     if (!info.modelCode) return u;
     const std::uint8_t model = *info.modelCode;
     // 3. Model.
-    if (model == kModelCodeArdel) l.model = "仪器型号：Ardel";
-    if (model == kModelCodeDunel) l.model = "仪器型号：Dunel";
+    if (model == kModelCodeArdel) l.model = DUNEL_TR_NOOP("link", "仪器型号：Ardel");
+    if (model == kModelCodeDunel) l.model = DUNEL_TR_NOOP("link", "仪器型号：Dunel");
     // 4. Dunel: the built-in module's labels, in this order.
     if (model == kModelCodeDunel) {
         if (info.moduleFirmware)
@@ -170,8 +171,9 @@ IdentificationUpdate updateFromInstrumentInfo(const InstrumentInfo& info) {
     // 5. Below Dunel's code: no module information; above it: the module labels stay.
     if (model < kModelCodeDunel) {
         l.moduleType = std::string(kCaptionModuleType);
-        l.moduleFirmware = withCaption(kCaptionModuleFirmware, "？");
-        l.moduleHardware = withCaption(kCaptionModuleHardware, "？");
+        // The captions with an unknown value, whole texts for the translation files.
+        l.moduleFirmware = DUNEL_TR_NOOP("link", "固件版本：？");
+        l.moduleHardware = DUNEL_TR_NOOP("link", "硬件版本：？");
     }
     return u;
 }

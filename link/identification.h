@@ -13,17 +13,25 @@
 #include <string_view>
 #include <vector>
 
+#include "link/text_mark.h"
+
 namespace dunel::link {
 
 // ---- Captions -------------------------------------------------------------------------------
 
-inline constexpr std::string_view kCaptionModel = "仪器型号：";           // Label31
-inline constexpr std::string_view kCaptionHostFirmware = "固件版本：";    // Label22
-inline constexpr std::string_view kCaptionMachineNumber = "机号：";       // Label21
-inline constexpr std::string_view kCaptionModuleType = "模块类型：";      // Label28
-inline constexpr std::string_view kCaptionModuleFirmware = "固件版本：";  // Label29
-inline constexpr std::string_view kCaptionModuleHardware = "硬件版本：";  // Label30
-inline constexpr std::string_view kCaptionGprsModule = "GPRS模块：";      // Label35
+inline constexpr std::string_view kCaptionModel = DUNEL_TR_NOOP("link", "仪器型号：");  // Label31
+inline constexpr std::string_view kCaptionHostFirmware =
+    DUNEL_TR_NOOP("link", "固件版本：");  // Label22
+inline constexpr std::string_view kCaptionMachineNumber =
+    DUNEL_TR_NOOP("link", "机号：");  // Label21
+inline constexpr std::string_view kCaptionModuleType =
+    DUNEL_TR_NOOP("link", "模块类型：");  // Label28
+inline constexpr std::string_view kCaptionModuleFirmware =
+    DUNEL_TR_NOOP("link", "固件版本：");  // Label29
+inline constexpr std::string_view kCaptionModuleHardware =
+    DUNEL_TR_NOOP("link", "硬件版本：");  // Label30
+inline constexpr std::string_view kCaptionGprsModule =
+    DUNEL_TR_NOOP("link", "GPRS模块：");  // Label35
 
 inline constexpr std::uint8_t kInitialHostFirmwareVersion = 13;
 

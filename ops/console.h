@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ops/text.h"
+
 namespace dunel::ops {
 
 class Session;
@@ -18,13 +20,17 @@ class Session;
 enum class GgaOutput { Com1, Com2, Off };
 
 // The status lines of the GPRS signal test ("测试GPRS信号强度" / "停止测试GPRS信号强度").
-inline constexpr const char* kSignalTestStartedStatus = "已发GPRS查信号强度命令！\r\n";
-inline constexpr const char* kSignalTestStoppedStatus = "已停止GPRS查信号强度！\r\n";
+inline constexpr const char* kSignalTestStartedStatus =
+    DUNEL_TR_NOOP("ops", "已发GPRS查信号强度命令！\r\n");
+inline constexpr const char* kSignalTestStoppedStatus =
+    DUNEL_TR_NOOP("ops", "已停止GPRS查信号强度！\r\n");
 
 // "恢复波特率": the status line while the 'S' 'R' reply is awaited, and the message after it
 // (the same whether the reply came or the time ran out).
-inline constexpr const char* kRestoringBaudStatus = "正在恢复仪器内部串口为默认，请稍候！";
-inline constexpr const char* kRestoredBaudMessage = "已恢复仪器内部串口波特率为默认设置！";
+inline constexpr const char* kRestoringBaudStatus =
+    DUNEL_TR_NOOP("ops", "正在恢复仪器内部串口为默认，请稍候！");
+inline constexpr const char* kRestoredBaudMessage =
+    DUNEL_TR_NOOP("ops", "已恢复仪器内部串口波特率为默认设置！");
 
 // One write and the pause after it.
 struct ConsoleStep {

@@ -29,6 +29,10 @@ std::string entryNameText(const link::DirEntry& e) {
     return textOf(e.baseName) + "." + textOf(e.extension);
 }
 
+std::string entryTimeText(const link::DirEntry& e) {
+    return link::creationTimeText(e.date, e.time, trText("link", link::kCreationTimePattern));
+}
+
 std::string entryShortName(const link::DirEntry& e) {
     const std::string ext = withoutTrailingBlanks(textOf(e.extension));
     const std::string base = withoutTrailingBlanks(textOf(e.baseName));
@@ -68,14 +72,14 @@ std::optional<DirectoryListing::Step> DirectoryListing::onReply(
 
 std::optional<std::string> deleteSelectionRefusal(int top, int bottom, bool topNameEmpty,
                                                   bool bottomNameEmpty) {
-    if (top == 0) return std::string(kNothingSelected);
-    if (bottomNameEmpty || topNameEmpty) return std::string(kRowWithoutName);
-    if (bottom - top + 1 > kMaxDeleteFiles) return std::string(kTooManyRows);
+    if (top == 0) return std::string(trText("ops", kNothingSelected));
+    if (bottomNameEmpty || topNameEmpty) return std::string(trText("ops", kRowWithoutName));
+    if (bottom - top + 1 > kMaxDeleteFiles) return std::string(trText("ops", kTooManyRows));
     return std::nullopt;
 }
 
 std::string deleteQuestion(const std::vector<std::string>& nameCells) {
-    std::string q = kDeleteQuestion;
+    std::string q = trText("ops", kDeleteQuestion);
     for (const auto& n : nameCells) q += n + "\r\n";
     return q;
 }
@@ -93,10 +97,10 @@ Result<DirectoryContents> listDirectory(Session& session, int limitMs) {
         // The request carries a 16-bit index: a receiver that never ends its pages would make
         // the listing go round for ever.
         if (listing.count() > 0xFFFF)
-            return failure(FailureKind::Refused, "接收机的目录超过65535个文件");
+            return failure(FailureKind::Refused, trText("ops", "接收机的目录超过65535个文件"));
         next = listing.request();
     }
-    return DirectoryContents{listing.entries(), listing.status()};
+    return DirectoryContents{listing.entries(), trText("ops", listing.status())};
 }
 
 Result<std::vector<link::DirEntry>> listFiles(Session& session, int limitMs) {
@@ -106,9 +110,9 @@ Result<std::vector<link::DirEntry>> listFiles(Session& session, int limitMs) {
 }
 
 Result<Done> deleteFiles(Session& session, std::span<const link::BaseName> names, int limitMs) {
-    if (names.empty()) return failure(FailureKind::Invalid, kNothingSelected);
+    if (names.empty()) return failure(FailureKind::Invalid, trText("ops", kNothingSelected));
     if (names.size() > static_cast<std::size_t>(kMaxDeleteFiles))
-        return failure(FailureKind::Invalid, kTooManyRows);
+        return failure(FailureKind::Invalid, trText("ops", kTooManyRows));
     auto reply =
         session.request(link::buildDeleteRequest(names), link::PacketRoute::DeleteReply, limitMs);
     if (!reply) return reply.failure();
@@ -127,7 +131,8 @@ Result<Done> formatDisk(Session& session, int limitMs) {
         const auto elapsed = session.clock().nowMs() - start;
         // The limit is the caller's: the reader is given the start time, so it only matches.
         const auto left = limitMs - elapsed;
-        if (left < 0) return failure(FailureKind::NoAnswer, kFormatUnconfirmedStatus);
+        if (left < 0)
+            return failure(FailureKind::NoAnswer, trText("ops", kFormatUnconfirmedStatus));
         auto bytes = session.readRaw(static_cast<int>(left));
         if (!bytes) return bytes.failure();
         if (reader.afterRead(bytes.value(), start) == link::WaitStep::Done) return Done{};

@@ -12,28 +12,31 @@
 
 #include "link/directory_frames.h"
 #include "ops/result.h"
+#include "ops/text.h"
 
 namespace dunel::ops {
 
 class Session;
 
-inline constexpr const char* kPortNotOpenForListing = "串口没有打开！";
-inline constexpr const char* kListed = "已经刷新目录！";
-inline constexpr const char* kNoFiles = "没有记录文件！";
-inline constexpr const char* kNothingSelected = "没有选中要删除的文件！";
-inline constexpr const char* kRowWithoutName = "不要选中没有文件名的记录行！";
-inline constexpr const char* kTooManyRows = "一次只能删除少于30个文件！";
-inline constexpr const char* kDeleteQuestion = "是否删除以下静态文件？\r\n";
-inline constexpr const char* kDeleted = "删除完毕！";
+inline constexpr const char* kPortNotOpenForListing = DUNEL_TR_NOOP("ops", "串口没有打开！");
+inline constexpr const char* kListed = DUNEL_TR_NOOP("ops", "已经刷新目录！");
+inline constexpr const char* kNoFiles = DUNEL_TR_NOOP("ops", "没有记录文件！");
+inline constexpr const char* kNothingSelected = DUNEL_TR_NOOP("ops", "没有选中要删除的文件！");
+inline constexpr const char* kRowWithoutName = DUNEL_TR_NOOP("ops", "不要选中没有文件名的记录行！");
+inline constexpr const char* kTooManyRows = DUNEL_TR_NOOP("ops", "一次只能删除少于30个文件！");
+inline constexpr const char* kDeleteQuestion = DUNEL_TR_NOOP("ops", "是否删除以下静态文件？\r\n");
+inline constexpr const char* kDeleted = DUNEL_TR_NOOP("ops", "删除完毕！");
 inline constexpr const char* kFormatQuestion =
-    "格式化会全部删除静态数据，而且不可恢复。是否确定执行格式化操作?";
-inline constexpr const char* kFormatting = "正在格式化......请稍候!";
-inline constexpr const char* kFormatted = "格式化完毕！";
+    DUNEL_TR_NOOP("ops", "格式化会全部删除静态数据，而且不可恢复。是否确定执行格式化操作?");
+inline constexpr const char* kFormatting = DUNEL_TR_NOOP("ops", "正在格式化......请稍候!");
+inline constexpr const char* kFormatted = DUNEL_TR_NOOP("ops", "格式化完毕！");
 // No echo within the time limit: the format is not reported as done.
-inline constexpr const char* kFormatUnconfirmedStatus = "接收机尚未确认格式化！";
+inline constexpr const char* kFormatUnconfirmedStatus =
+    DUNEL_TR_NOOP("ops", "接收机尚未确认格式化！");
 inline constexpr const char* kFormatUnconfirmed =
-    "接收机在40秒内没有确认格式化，格式化可能仍在进行。\r\n"
-    "请稍后点击“刷新目录”查看结果。";
+    DUNEL_TR_NOOP("ops",
+                  "接收机在40秒内没有确认格式化，格式化可能仍在进行。\r\n"
+                  "请稍后点击“刷新目录”查看结果。");
 
 // At most this many files go into one delete request (a selection of 30 rows is refused).
 inline constexpr int kMaxDeleteFiles = 29;
@@ -47,6 +50,9 @@ inline constexpr int kFormatLimitMs = 40000;
 std::string entryNameText(const link::DirEntry& e);
 // The name without the padding blanks: "ABCDE.DAT" for "ABCDE   .DAT".
 std::string entryShortName(const link::DirEntry& e);
+
+// The time cell of an entry in the chosen language ("2009年7月15日9时5分" in the source).
+std::string entryTimeText(const link::DirEntry& e);
 
 // One listing. The count of entries listed so far is the index of the next entry asked for.
 class DirectoryListing {

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "ops/text.h"
+
 namespace dunel::ops {
 
 // The message of a number field that was given a character other than a decimal digit.
-inline constexpr const char* kNotDigits = "不能输入非数字字符！";
+inline constexpr const char* kNotDigits = DUNEL_TR_NOOP("ops", "不能输入非数字字符！");
 
 struct TextField {
     std::string text;                                     // UTF-8, as shown

@@ -41,27 +41,27 @@ std::uint8_t firmwareTypeCode(std::string_view path, std::size_t kxbIndex) {
 
 Result<FirmwareName> checkFirmwareName(std::string_view path, int device, std::uint8_t* typeCode) {
     const std::size_t kxb = path.find(".kxb");
-    if (kxb == std::string_view::npos) return failure(FailureKind::Invalid, kNotKxb);
+    if (kxb == std::string_view::npos) return failure(FailureKind::Invalid, trText("ops", kNotKxb));
     FirmwareName name;
     name.hardwareType = firmwareTypeCode(path, kxb);
     if (typeCode) *typeCode = name.hardwareType;
     const bool moduleFile = path.find(kModuleMarker) != std::string_view::npos;
     if (device == kUpgradeHost) {
-        if (moduleFile) return failure(FailureKind::Invalid, kNotHostFirmware);
+        if (moduleFile) return failure(FailureKind::Invalid, trText("ops", kNotHostFirmware));
         name.target = link::UpgradeTarget::Host;
     } else if (device == kUpgradeModule) {
-        if (!moduleFile) return failure(FailureKind::Invalid, kNotModuleFirmware);
+        if (!moduleFile) return failure(FailureKind::Invalid, trText("ops", kNotModuleFirmware));
         name.target = link::UpgradeTarget::Module;
     } else {
-        return failure(FailureKind::Invalid, kChooseDevice);
+        return failure(FailureKind::Invalid, trText("ops", kChooseDevice));
     }
     return name;
 }
 
 Result<Done> checkFirmwareSize(std::uint64_t size) {
-    if (size == 0) return failure(FailureKind::Invalid, kEmptyFile);
+    if (size == 0) return failure(FailureKind::Invalid, trText("ops", kEmptyFile));
     if (size > std::numeric_limits<std::uint32_t>::max())
-        return failure(FailureKind::Invalid, kFileTooLarge);
+        return failure(FailureKind::Invalid, trText("ops", kFileTooLarge));
     return Done{};
 }
 

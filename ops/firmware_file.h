@@ -12,24 +12,29 @@
 #include "link/firmware_loader.h"
 #include "ops/identity.h"
 #include "ops/result.h"
+#include "ops/text.h"
 
 namespace dunel::ops {
 
-inline constexpr const char* kSwitchOffStatus = "升级前请关闭接收机电源！";
-inline constexpr const char* kDeviceChoiceError = "设备选择错误";
-inline constexpr const char* kNotKxb = "文件路径有误或者升级文件不是kxb文件！";
-inline constexpr const char* kNotHostFirmware = "请注意!当前文件不是主机固件!";
-inline constexpr const char* kNotModuleFirmware = "请注意!当前文件不是模块固件!";
-inline constexpr const char* kChooseDevice = "请选择升级主机还是模块!";
-inline constexpr const char* kCannotOpen = "未能打开升级文件！";
+inline constexpr const char* kSwitchOffStatus = DUNEL_TR_NOOP("ops", "升级前请关闭接收机电源！");
+inline constexpr const char* kDeviceChoiceError = DUNEL_TR_NOOP("ops", "设备选择错误");
+inline constexpr const char* kNotKxb =
+    DUNEL_TR_NOOP("ops", "文件路径有误或者升级文件不是kxb文件！");
+inline constexpr const char* kNotHostFirmware =
+    DUNEL_TR_NOOP("ops", "请注意!当前文件不是主机固件!");
+inline constexpr const char* kNotModuleFirmware =
+    DUNEL_TR_NOOP("ops", "请注意!当前文件不是模块固件!");
+inline constexpr const char* kChooseDevice = DUNEL_TR_NOOP("ops", "请选择升级主机还是模块!");
+inline constexpr const char* kCannotOpen = DUNEL_TR_NOOP("ops", "未能打开升级文件！");
 // A file without a byte would "upgrade" with nothing sent.
-inline constexpr const char* kEmptyFile = "固件文件为空！";
+inline constexpr const char* kEmptyFile = DUNEL_TR_NOOP("ops", "固件文件为空！");
 // The transfer counts bytes in 32 bits; a larger file would wrap its addresses and progress.
-inline constexpr const char* kFileTooLarge = "固件文件过大，无法升级！";
-inline constexpr const char* kArdelPowerOff = "请确认接收机电源已经关闭！";
+inline constexpr const char* kFileTooLarge = DUNEL_TR_NOOP("ops", "固件文件过大，无法升级！");
+inline constexpr const char* kArdelPowerOff = DUNEL_TR_NOOP("ops", "请确认接收机电源已经关闭！");
 inline constexpr const char* kModuleMarker = "XW";
-inline constexpr const char* kFirmwareFileFilter =
-    "Dunel固件文件(*.098.kxb)|*.098.kxb|Ardel固件文件(*.088.kxb)|*.088.kxb|所有文件(*.*)|*.*";
+inline constexpr const char* kFirmwareFileFilter = DUNEL_TR_NOOP(
+    "ops",
+    "Dunel固件文件(*.098.kxb)|*.098.kxb|Ardel固件文件(*.088.kxb)|*.088.kxb|所有文件(*.*)|*.*");
 
 // The upgrade device numbers of the window's combo box.
 inline constexpr int kUpgradeHost = 1;

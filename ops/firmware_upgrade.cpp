@@ -37,7 +37,7 @@ UpgradeAction progressTo(std::uint32_t value) {
 UpgradeAction text(UpgradeAction::Kind kind, const char* t) {
     UpgradeAction a;
     a.kind = kind;
-    a.text = t;
+    a.text = trText("ops", t);
     return a;
 }
 
@@ -213,7 +213,7 @@ void FirmwareUpgrade::complete(UpgradeActions& out) {
 void FirmwareUpgrade::fail(FailureKind kind, const char* message, bool errorStatus,
                            UpgradeActions& out) {
     phase_ = Phase::Failed;
-    failure_ = Failure{kind, {message}};
+    failure_ = Failure{kind, {trText("ops", message)}};
     out.push_back(text(UpgradeAction::Kind::Message, message));
     if (errorStatus) out.push_back(text(UpgradeAction::Kind::Status, kUpgradeErrorStatus));
 }
@@ -234,7 +234,7 @@ Result<UpgradeReport> upgradeFirmware(Session& session, std::span<const std::uin
                                       const std::function<void(const UpgradeProgress&)>& progress,
                                       UpgradeLimits limits) {
     if (image.size() > std::numeric_limits<std::uint32_t>::max())
-        return failure(FailureKind::Invalid, kFileTooLarge);
+        return failure(FailureKind::Invalid, trText("ops", kFileTooLarge));
     if (session.lost()) return session.lostFailure();
     FirmwareBytes reader(image);
     const auto size = static_cast<std::uint32_t>(image.size());
@@ -290,7 +290,7 @@ Result<UpgradeReport> upgradeFirmware(Session& session, std::span<const std::uin
     report.bytesSent = machine.bytesSent();
     report.blocks = machine.blocksSent();
     report.handshakes = machine.handshakesSent();
-    report.message = kUpgradeSuccessMessage;
+    report.message = trText("ops", kUpgradeSuccessMessage);
     return report;
 }
 

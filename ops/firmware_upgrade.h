@@ -30,25 +30,31 @@
 
 #include "link/firmware_loader.h"
 #include "ops/result.h"
+#include "ops/text.h"
 
 namespace dunel::ops {
 
 class Session;
 
-inline constexpr const char* kSwitchOnStatus = "请打开接收机电源！";
-inline constexpr const char* kUpgradingStatus = "升级中，不要关闭接收机和本软件，请稍候！";
-inline constexpr const char* kUpgradeErrorStatus = "升级过程中发生错误，请关闭接收机后重新升级！";
-inline constexpr const char* kUpgradeSuccessMessage = "升级成功！重启接收机后新固件生效。";
-inline constexpr const char* kUpgradeSuccessStatus = "升级成功，重启接收机后新固件生效。";
-inline constexpr const char* kHardwareMismatch = "接收机硬件版本不匹配，无法升级！";
-inline constexpr const char* kWrongAddress = "下载地址错误！";
-inline constexpr const char* kTransferError = "发生错误1!\r\n数据传输出错!";
-inline constexpr const char* kWriteError = "发生错误2!\r\n写数据出错!";
-inline constexpr const char* kOtherError = "发生其它错误!";
+inline constexpr const char* kSwitchOnStatus = DUNEL_TR_NOOP("ops", "请打开接收机电源！");
+inline constexpr const char* kUpgradingStatus =
+    DUNEL_TR_NOOP("ops", "升级中，不要关闭接收机和本软件，请稍候！");
+inline constexpr const char* kUpgradeErrorStatus =
+    DUNEL_TR_NOOP("ops", "升级过程中发生错误，请关闭接收机后重新升级！");
+inline constexpr const char* kUpgradeSuccessMessage =
+    DUNEL_TR_NOOP("ops", "升级成功！重启接收机后新固件生效。");
+inline constexpr const char* kUpgradeSuccessStatus =
+    DUNEL_TR_NOOP("ops", "升级成功，重启接收机后新固件生效。");
+inline constexpr const char* kHardwareMismatch =
+    DUNEL_TR_NOOP("ops", "接收机硬件版本不匹配，无法升级！");
+inline constexpr const char* kWrongAddress = DUNEL_TR_NOOP("ops", "下载地址错误！");
+inline constexpr const char* kTransferError = DUNEL_TR_NOOP("ops", "发生错误1!\r\n数据传输出错!");
+inline constexpr const char* kWriteError = DUNEL_TR_NOOP("ops", "发生错误2!\r\n写数据出错!");
+inline constexpr const char* kOtherError = DUNEL_TR_NOOP("ops", "发生其它错误!");
 inline constexpr const char* kUnknownHardwareType =
-    "升级文件的硬件类型没有对应的数据块格式，无法升级！";
-inline constexpr const char* kFileReadError = "读取升级文件出错，升级中止！";
-inline constexpr const char* kLoaderNoAnswer = "接收机没有应答，升级中止！";
+    DUNEL_TR_NOOP("ops", "升级文件的硬件类型没有对应的数据块格式，无法升级！");
+inline constexpr const char* kFileReadError = DUNEL_TR_NOOP("ops", "读取升级文件出错，升级中止！");
+inline constexpr const char* kLoaderNoAnswer = DUNEL_TR_NOOP("ops", "接收机没有应答，升级中止！");
 
 inline constexpr int kHandshakeIntervalMs = 500;
 // After the upgrade has ended, the rest of the last reply's frame (checksum, CR LF) is still

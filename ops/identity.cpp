@@ -69,6 +69,20 @@ Identity identityFrom(const link::InstrumentInfo& si, const link::ProductInfo& s
     return id;
 }
 
+std::string identityLabelText(std::string_view label) {
+    const std::string whole(label);
+    const char* translated = trText("link", whole.c_str());
+    if (translated != whole.c_str()) return translated;
+    for (const std::string_view caption :
+         {link::kCaptionModel, link::kCaptionHostFirmware, link::kCaptionMachineNumber,
+          link::kCaptionModuleType, link::kCaptionModuleHardware, link::kCaptionGprsModule}) {
+        if (label.substr(0, caption.size()) != caption) continue;
+        const std::string c(caption);
+        return trText("link", c.c_str()) + whole.substr(caption.size());
+    }
+    return whole;
+}
+
 // As in the window, a reply that does not come is reported and the other request still runs,
 // each reply filling its labels as it arrives. A lost port ends it at once.
 Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limitMs) {
@@ -77,7 +91,7 @@ Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limi
                                                link::SyncReply::InstrumentInfo, limitMs);
     if (si.outcome == WaitOutcome::PortLost) return session.lostFailure();
     if (si.outcome == WaitOutcome::TimedOut) {
-        id.timeouts.push_back(kInstrumentTimeout);
+        id.timeouts.push_back(trText("ops", kInstrumentTimeout));
     } else {
         id.instrument = link::decodeInstrumentInfo(si.collected);
         apply(id, updateFrom(*id.instrument));
@@ -86,7 +100,7 @@ Result<Identity> readIdentity(Session& session, std::optional<std::int64_t> limi
                                                link::SyncReply::ProductInfo, limitMs);
     if (sh.outcome == WaitOutcome::PortLost) return session.lostFailure();
     if (sh.outcome == WaitOutcome::TimedOut) {
-        id.timeouts.push_back(kProductTimeout);
+        id.timeouts.push_back(trText("ops", kProductTimeout));
     } else {
         id.product = link::decodeProductInfo(sh.collected);
         apply(id, updateFrom(*id.product));

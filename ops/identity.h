@@ -7,10 +7,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/identification.h"
 #include "ops/result.h"
+#include "ops/text.h"
 
 class Clock;
 
@@ -22,8 +24,9 @@ class Session;
 inline constexpr const char* kArdelModelLabel = "仪器型号：Ardel";
 
 inline constexpr const char* kInstrumentTimeout =
-    "读取仪器信息超时！\r\n请检查接收机是否连接正确！";
-inline constexpr const char* kProductTimeout = "读取产品信息超时！\r\n请检查接收机是否连接正确！";
+    DUNEL_TR_NOOP("ops", "读取仪器信息超时！\r\n请检查接收机是否连接正确！");
+inline constexpr const char* kProductTimeout =
+    DUNEL_TR_NOOP("ops", "读取产品信息超时！\r\n请检查接收机是否连接正确！");
 
 struct Identity {
     std::optional<link::InstrumentInfo> instrument;  // 'S' 'I', when it came
@@ -39,6 +42,11 @@ struct Identity {
     // NoAnswer with the time-out texts (only meaningful when not complete).
     Failure timeoutFailure() const { return Failure{FailureKind::NoAnswer, timeouts}; }
 };
+
+// A label of the firmware group (as in `Identity::labels`, always in the source language) in the
+// chosen language: a whole label the translation files know, else its caption translated and
+// the value after it kept ("机号：D0042" -> "Serial no.: D0042"); anything else as it is.
+std::string identityLabelText(std::string_view label);
 
 // 100 ms, "unlogall com1" (with its NUL), 100 ms, the same again, 100 ms, the board's output
 // off, 500 ms: the receiver's positioning board stops talking before anything is asked.

@@ -18,7 +18,8 @@ class Checks {
 public:
     explicit Checks(std::vector<std::string>& messages) : messages_(messages) {}
 
-    void say(std::string message) { messages_.push_back(std::move(message)); }
+    // A message in the chosen language (one without a translation as it is).
+    void say(const std::string& message) { messages_.emplace_back(trText("ops", message.c_str())); }
 
     // A decimal field value within [0, max]: else the conversion's or the range message.
     std::optional<int> number(std::string_view text, int max, const char* rangeMessage) {
@@ -185,17 +186,17 @@ struct NumberFieldRule {
 NumberFieldRule ruleOf(NumberField field) {
     switch (field) {
         case NumberField::UserGroup:
-            return {7, "用户组号超过长度！", false};
+            return {7, DUNEL_TR_NOOP("ops", "用户组号超过长度！"), false};
         case NumberField::SmallGroup:
-            return {3, "小组号超过长度！", false};
+            return {3, DUNEL_TR_NOOP("ops", "小组号超过长度！"), false};
         case NumberField::ServerIp:
-            return {15, "IP超过长度！", true};
+            return {15, DUNEL_TR_NOOP("ops", "IP超过长度！"), true};
         case NumberField::ServerPort:
-            return {5, "端口超过长度！", false};
+            return {5, DUNEL_TR_NOOP("ops", "端口超过长度！"), false};
         case NumberField::Phone:
             break;
     }
-    return {16, "电话号码超过长度！", false};
+    return {16, DUNEL_TR_NOOP("ops", "电话号码超过长度！"), false};
 }
 
 // What is left of a wait until `deadline` (never negative).
@@ -208,11 +209,11 @@ int remainingMs(Session& session, std::int64_t deadline) {
 std::vector<std::string> checkNumberField(NumberField field, std::string_view text) {
     const NumberFieldRule rule = ruleOf(field);
     std::vector<std::string> messages;
-    if (gbkLength(text) > rule.maxBytes) messages.emplace_back(rule.tooLong);
+    if (gbkLength(text) > rule.maxBytes) messages.emplace_back(trText("ops", rule.tooLong));
     // A byte of a multi-byte character is never a digit or a dot.
     for (const char c : text) {
         if ((c >= '0' && c <= '9') || (rule.dotAllowed && c == '.')) continue;
-        messages.emplace_back(kNotDigits);
+        messages.emplace_back(trText("ops", kNotDigits));
         break;
     }
     return messages;

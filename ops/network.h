@@ -14,26 +14,32 @@
 #include "link/network_records.h"
 #include "ops/field_text.h"
 #include "ops/result.h"
+#include "ops/text.h"
 
 namespace dunel::ops {
 
 // Messages of the write's checks that stop it; nothing is sent after them.
-inline constexpr const char* kUserGroupEmpty = "用户组为空！";
-inline constexpr const char* kSmallGroupEmpty = "小组号为空！";
-inline constexpr const char* kServerIpEmpty = "服务器IP为空！";
-inline constexpr const char* kServerPortEmpty = "服务器端口为空！";
-inline constexpr const char* kUserGroupHeadRange = "用户组号前段超出范围(0-65535)！";
-inline constexpr const char* kUserGroupTailRange = "用户组尾号超出范围(0-255)！";
-inline constexpr const char* kSmallGroupRange = "小组号超出范围(0-255)！";
-inline constexpr const char* kPortRange = "服务器端口超出范围(0-65535)！";
+inline constexpr const char* kUserGroupEmpty = DUNEL_TR_NOOP("ops", "用户组为空！");
+inline constexpr const char* kSmallGroupEmpty = DUNEL_TR_NOOP("ops", "小组号为空！");
+inline constexpr const char* kServerIpEmpty = DUNEL_TR_NOOP("ops", "服务器IP为空！");
+inline constexpr const char* kServerPortEmpty = DUNEL_TR_NOOP("ops", "服务器端口为空！");
+inline constexpr const char* kUserGroupHeadRange =
+    DUNEL_TR_NOOP("ops", "用户组号前段超出范围(0-65535)！");
+inline constexpr const char* kUserGroupTailRange =
+    DUNEL_TR_NOOP("ops", "用户组尾号超出范围(0-255)！");
+inline constexpr const char* kSmallGroupRange = DUNEL_TR_NOOP("ops", "小组号超出范围(0-255)！");
+inline constexpr const char* kPortRange = DUNEL_TR_NOOP("ops", "服务器端口超出范围(0-65535)！");
 inline constexpr const char* kCredentialsTooLong =
-    "用户名密码总长度超过限制！请使用短一点的用户名密码。";
-inline constexpr const char* kApnTooLong = "网络运营商简称超过长度(最多30字节)！";
-inline constexpr const char* kSourceTableTooLong = "源列表名称超过长度(最多30字节)！";
-inline constexpr const char* kDomainTooLong = "服务器网址超过长度(最多40字节)！";
+    DUNEL_TR_NOOP("ops", "用户名密码总长度超过限制！请使用短一点的用户名密码。");
+inline constexpr const char* kApnTooLong =
+    DUNEL_TR_NOOP("ops", "网络运营商简称超过长度(最多30字节)！");
+inline constexpr const char* kSourceTableTooLong =
+    DUNEL_TR_NOOP("ops", "源列表名称超过长度(最多30字节)！");
+inline constexpr const char* kDomainTooLong =
+    DUNEL_TR_NOOP("ops", "服务器网址超过长度(最多40字节)！");
 // Shown for a server address that inet_addr does not take; the write goes on with FF FF FF FF
 // when the domain name is sent instead or the text is 255.255.255.255, else it stops.
-inline constexpr const char* kBadIp = "IP输入有误！";
+inline constexpr const char* kBadIp = DUNEL_TR_NOOP("ops", "IP输入有误！");
 
 // Only the first bytes of the decoded credentials are used.
 inline constexpr std::size_t kDecodedCredentialsLimit = 100;

@@ -1,6 +1,7 @@
 #include "ops/open_failure.h"
 
 #include "comm/platform/port_map.h"
+#include "ops/text.h"
 
 namespace dunel::ops {
 
@@ -9,43 +10,51 @@ namespace kp = KestrinComm32::platform;
 namespace {
 
 std::string permissionAdvice(const kp::PortAccess& access) {
-    std::string text =
-        "\r\n当前用户 " + access.user + " 没有读写设备 " + access.device + " 的权限。";
+    std::string text = formatText(trText("ops", "\r\n当前用户 %1 没有读写设备 %2 的权限。"),
+                                  {access.user, access.device});
     const std::string& group = access.group;
     // Joining the owning group helps only when the group may read and write the device, and
     // never for root's own group. When the group may not, joining it (or the usual serial
     // group) changes nothing: only the device's permissions can.
     if (!group.empty() && group != "root" && access.groupMayUse) {
-        text += "该设备属于用户组 " + group + "：请把用户 " + access.user +
-                " 加入该组（sudo usermod -aG " + group + " " + access.user +
-                "），然后注销并重新登录。";
+        text += formatText(trText("ops",
+                                  "该设备属于用户组 %1：请把用户 %2 加入该组（sudo usermod -aG %1 "
+                                  "%2），然后注销并重新登录。"),
+                           {group, access.user});
     } else if (!group.empty() && group != "root") {
-        text += "该设备属于用户组 " + group +
-                "，但该组也没有读写权限：请让管理员为该设备开放读写权限。";
+        text += formatText(
+            trText("ops",
+                   "该设备属于用户组 %1，但该组也没有读写权限：请让管理员为该设备开放读写权限。"),
+            {group});
     } else {
-        text +=
-            "请让管理员为该设备开放读写权限（Debian 上串口设备通常属于用户组 "
-            "dialout：加入该组后注销并重新登录）。";
+        text += trText("ops",
+                       "请让管理员为该设备开放读写权限（Debian 上串口设备通常属于用户组 "
+                       "dialout：加入该组后注销并重新登录）。");
     }
     return text;
 }
 
 std::string busyAdvice(const kp::PortAccess& access) {
-    std::string text = "\r\n设备 " + access.device + " 正被其他程序占用";
-    if (!access.holders.empty()) {
-        text += "：";
-        for (std::size_t i = 0; i < access.holders.size(); ++i) {
-            if (i > 0) text += "，";
-            text += access.holders[i];
-        }
+    if (access.holders.empty())
+        return formatText(
+            trText("ops", "\r\n设备 %1 正被其他程序占用。请先关闭该程序，再打开串口。"),
+            {access.device});
+    // The programs that hold the device, in the list's own separator.
+    std::string holders;
+    for (std::size_t i = 0; i < access.holders.size(); ++i) {
+        if (i > 0) holders += trText("ops", "，");
+        holders += access.holders[i];
     }
-    return text + "。请先关闭该程序，再打开串口。";
+    return formatText(
+        trText("ops", "\r\n设备 %1 正被其他程序占用：%2。请先关闭该程序，再打开串口。"),
+        {access.device, holders});
 }
 
 }  // namespace
 
 std::string openFailureText(const std::string& errorText, const kp::PortAccess& access) {
-    std::string text = "打开串口时发生错误： " + errorText + "\r\n可能该串口不存在或正在使用中!";
+    std::string text = formatText(
+        trText("ops", "打开串口时发生错误： %1\r\n可能该串口不存在或正在使用中!"), {errorText});
     switch (access.kind) {
         case kp::PortAccess::Kind::NoPermission:
             return text + permissionAdvice(access);

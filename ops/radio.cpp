@@ -92,12 +92,12 @@ AirRateReading readingOf(const Packet& s) {
 }  // namespace
 
 std::string channelCellMessage(int channel, bool transmit, link::CellTextError error) {
-    std::string m = "频道" + std::to_string(channel);
-    m += transmit ? "发射频率输入有误！" : "接收频率输入有误！";
+    std::string m = formatText(transmit ? trText("ops", "频道%1发射频率输入有误！")
+                                        : trText("ops", "频道%1接收频率输入有误！"),
+                               {std::to_string(channel)});
     // Only the character failure runs on without a line break.
     if (error != link::CellTextError::Character) m += "\r\n";
-    m += "频率格式为：xxx.xxx(x只能是0~9数字）\r\n";
-    m += "必须按格式输入！";
+    m += trText("ops", "频率格式为：xxx.xxx(x只能是0~9数字）\r\n必须按格式输入！");
     return m;
 }
 
@@ -153,7 +153,7 @@ ChannelTexts defaultChannelTable(Band band) {
 }
 
 const char* defaultsNote(Band band) {
-    return band == Band::Mhz460 ? kDefaultsNote460 : kDefaultsNote230;
+    return trText("ops", band == Band::Mhz460 ? kDefaultsNote460 : kDefaultsNote230);
 }
 
 DefaultDifferences compareWithDefaults(const ChannelTexts& texts, Band band) {
@@ -167,10 +167,11 @@ DefaultDifferences compareWithDefaults(const ChannelTexts& texts, Band band) {
 }
 
 std::string differenceMessage(const std::vector<int>& channels, bool transmit) {
-    std::string m = "请注意：频道 ";
-    for (const int k : channels) m += std::to_string(k) + ", ";
-    m += transmit ? " 发射频率非默认值！" : " 接收频率非默认值！";
-    return m;
+    std::string list;
+    for (const int k : channels) list += std::to_string(k) + ", ";
+    return formatText(transmit ? trText("ops", "请注意：频道 %1 发射频率非默认值！")
+                               : trText("ops", "请注意：频道 %1 接收频率非默认值！"),
+                      {list});
 }
 
 std::vector<std::string> comparisonMessages(const DefaultDifferences& differences) {
@@ -179,7 +180,7 @@ std::vector<std::string> comparisonMessages(const DefaultDifferences& difference
         messages.push_back(differenceMessage(differences.transmit, true));
     if (!differences.receive.empty())
         messages.push_back(differenceMessage(differences.receive, false));
-    if (differences.none()) messages.emplace_back(kChannelsAllDefault);
+    if (differences.none()) messages.emplace_back(trText("ops", kChannelsAllDefault));
     return messages;
 }
 
@@ -194,7 +195,7 @@ std::optional<std::uint8_t> airRateCode(int baud) {
 }
 
 std::string airRateInUseText(int baud) {
-    return kAirRateInUse + std::to_string(baud);
+    return trText("ops", kAirRateInUse) + std::to_string(baud);
 }
 
 std::uint8_t passThroughTarget(std::string_view modelLabel) {
@@ -202,7 +203,8 @@ std::uint8_t passThroughTarget(std::string_view modelLabel) {
 }
 
 const char* passThroughStatus(std::uint8_t target) {
-    return target == link::kPassThroughHost ? kHostPassThrough : kHostModulePassThrough;
+    return trText("ops",
+                  target == link::kPassThroughHost ? kHostPassThrough : kHostModulePassThrough);
 }
 
 Result<PassThrough> radioConnect(Session& session, std::string_view modelLabel) {

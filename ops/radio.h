@@ -18,21 +18,26 @@
 #include "link/radio_frames.h"
 #include "ops/identity.h"
 #include "ops/result.h"
+#include "ops/text.h"
 
 namespace dunel::ops {
 
 class Session;
 
 // The window's texts of the radio's replies and of "查看频率默认值".
-inline constexpr const char* kChannelsWritten = "写频道频率成功!";
-inline constexpr const char* kChannelsRead = "读回各频道频率成功!";
-inline constexpr const char* kChannelsAllDefault = "读回频率成功，而且频率值为默认值！";
-inline constexpr const char* kDefaultsNote460 = "该表默认的是 460MHZ 内置电台的频率，请注意！ ";
-inline constexpr const char* kDefaultsNote230 = "该表默认的是 230MHZ 内置电台的频率，请注意！ ";
-inline constexpr const char* kAirRateWritten = "写电台空中波特率成功!";
-inline constexpr const char* kAirRateInUse = "现用电台空中波特率：";
-inline constexpr const char* kHostModulePassThrough = "主机模块已进入数据链直通方式！";
-inline constexpr const char* kHostPassThrough = "主机已进入数据链直通方式！";
+inline constexpr const char* kChannelsWritten = DUNEL_TR_NOOP("ops", "写频道频率成功!");
+inline constexpr const char* kChannelsRead = DUNEL_TR_NOOP("ops", "读回各频道频率成功!");
+inline constexpr const char* kChannelsAllDefault =
+    DUNEL_TR_NOOP("ops", "读回频率成功，而且频率值为默认值！");
+inline constexpr const char* kDefaultsNote460 =
+    DUNEL_TR_NOOP("ops", "该表默认的是 460MHZ 内置电台的频率，请注意！ ");
+inline constexpr const char* kDefaultsNote230 =
+    DUNEL_TR_NOOP("ops", "该表默认的是 230MHZ 内置电台的频率，请注意！ ");
+inline constexpr const char* kAirRateWritten = DUNEL_TR_NOOP("ops", "写电台空中波特率成功!");
+inline constexpr const char* kAirRateInUse = DUNEL_TR_NOOP("ops", "现用电台空中波特率：");
+inline constexpr const char* kHostModulePassThrough =
+    DUNEL_TR_NOOP("ops", "主机模块已进入数据链直通方式！");
+inline constexpr const char* kHostPassThrough = DUNEL_TR_NOOP("ops", "主机已进入数据链直通方式！");
 
 // The pause between the air rate write and the query that follows it.
 inline constexpr int kAirRateQueryDelayMs = 500;

@@ -37,7 +37,8 @@ void configureReceiverDevice(kc::TRkCustomCommDevice& d, int baud) {
 Result<std::unique_ptr<Session>> Session::open(const SessionOptions& options, Clock& clock) {
     const kc::TBaudRate rate = kc::BaudRateFromValue(options.baud);
     if (kc::BaudRateValue(rate) != options.baud)
-        return failure(FailureKind::Invalid, "不支持的波特率: " + std::to_string(options.baud));
+        return failure(FailureKind::Invalid, formatText(trText("ops", "不支持的波特率: %1"),
+                                                        {std::to_string(options.baud)}));
     std::unique_ptr<Session> s(new Session(clock, options.port));
     kc::TRkCommDevice& d = *s->device_;
     d.setPoster([raw = s.get()](std::function<void()> fn) { raw->post(std::move(fn)); });
@@ -90,7 +91,9 @@ bool Session::lost() const {
 }
 
 Failure Session::lostFailure() const {
-    return Failure{FailureKind::PortLost, {"串口" + port_.name() + "已断开!", kPortLostText}};
+    return Failure{
+        FailureKind::PortLost,
+        {formatText(trText("ops", "串口%1已断开!"), {port_.name()}), trText("ops", kPortLostText)}};
 }
 
 void Session::write(std::span<const std::uint8_t> bytes) {
@@ -140,7 +143,7 @@ Result<Packet> Session::awaitPacket(link::PacketRoute route, int limitMs) {
         auto next =
             nextPacket(static_cast<int>(std::max<std::int64_t>(0, deadline - clock_.nowMs())));
         if (!next) return next.failure();
-        if (!next.value()) return failure(FailureKind::NoAnswer, "接收机没有应答");
+        if (!next.value()) return failure(FailureKind::NoAnswer, trText("ops", "接收机没有应答"));
         Packet& p = *next.value();
         if (p.kind.route == route) return std::move(p);
         if (otherSink_) otherSink_(p);

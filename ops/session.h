@@ -20,6 +20,7 @@
 #include "ops/clock.h"
 #include "ops/result.h"
 #include "ops/sync_wait.h"
+#include "ops/text.h"
 
 namespace KestrinComm32 {
 class TRkCommDevice;
@@ -31,7 +32,7 @@ namespace dunel::ops {
 // The window's message box when the port's device goes while it is open (after the status line
 // "串口COM<n>已断开!").
 inline constexpr const char* kPortLostText =
-    "串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。";
+    DUNEL_TR_NOOP("ops", "串口已断开！\r\n串口设备已被移除或不再响应，请检查连接后重新打开串口。");
 
 // Which port to open: a device file when `device` is set, else COM<portNo> through the port map.
 struct PortChoice {

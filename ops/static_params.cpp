@@ -37,13 +37,13 @@ std::string paddedSerial(const std::string& text) {
 std::optional<std::string> numberRefusal(const LimitedNumber& field, std::string_view text) {
     const std::string b = utf8ToGbk(text);
     if (b.empty()) return std::nullopt;
-    if (b.size() >= 3) return std::string(field.tooLargeMessage);
+    if (b.size() >= 3) return std::string(trText("ops", field.tooLargeMessage));
     int value = 0;
     for (const char c : b) {
-        if (c < '0' || c > '9') return std::string(kNotDigits);
+        if (c < '0' || c > '9') return std::string(trText("ops", kNotDigits));
         value = value * 10 + (c - '0');
     }
-    if (value > field.max) return std::string(field.tooLargeMessage);
+    if (value > field.max) return std::string(trText("ops", field.tooLargeMessage));
     return std::nullopt;
 }
 
@@ -171,7 +171,7 @@ Result<Done> awaitBoth(Session& session, int limitMs, Take take) {
         const auto left = std::max<std::int64_t>(0, deadline - session.clock().nowMs());
         auto next = session.nextPacket(static_cast<int>(left));
         if (!next) return next.failure();
-        if (!next.value()) return failure(FailureKind::NoAnswer, "接收机没有应答");
+        if (!next.value()) return failure(FailureKind::NoAnswer, trText("ops", "接收机没有应答"));
         const Packet& p = *next.value();
         if (p.kind.route == link::PacketRoute::StaticInterval && take(p, true)) {
             interval = true;

@@ -14,18 +14,20 @@
 #include "link/receiver_frame.h"
 #include "ops/field_text.h"
 #include "ops/result.h"
+#include "ops/text.h"
 
 namespace dunel::ops {
 
 class Session;
 
-inline constexpr const char* kIntervalTooLarge = "采集间隔不能大于60秒！";
-inline constexpr const char* kCutoffTooLarge = "截止角不能大于89度！";
+inline constexpr const char* kIntervalTooLarge = DUNEL_TR_NOOP("ops", "采集间隔不能大于60秒！");
+inline constexpr const char* kCutoffTooLarge = DUNEL_TR_NOOP("ops", "截止角不能大于89度！");
 // Status texts of the two buttons and the two acknowledged replies.
-inline constexpr const char* kStaticReading = "读截止角和采集间隔参数！";
-inline constexpr const char* kStaticWriting = "设置截止角和采集间隔参数......";
-inline constexpr const char* kStaticWritten = "已设置截止角和采集间隔参数！";
-inline constexpr const char* kStaticRead = "已读取设置参数！";
+inline constexpr const char* kStaticReading = DUNEL_TR_NOOP("ops", "读截止角和采集间隔参数！");
+inline constexpr const char* kStaticWriting =
+    DUNEL_TR_NOOP("ops", "设置截止角和采集间隔参数......");
+inline constexpr const char* kStaticWritten = DUNEL_TR_NOOP("ops", "已设置截止角和采集间隔参数！");
+inline constexpr const char* kStaticRead = DUNEL_TR_NOOP("ops", "已读取设置参数！");
 // The pause between the two requests of "读回参数" and of "设置参数".
 inline constexpr int kStaticReadPauseMs = 400;
 inline constexpr int kStaticWritePauseMs = 500;

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-// Marks a text for the translation files where it is written; it is translated where it is
-// shown, with trText() and the same context.
-#define DUNEL_TR_NOOP(context, source) source
+// DUNEL_TR_NOOP(context, source) marks a text for the translation files where it is written;
+// it is translated where it is shown, with trText() and the same context.
+#include "link/text_mark.h"
 
 namespace dunel::ops {
 

@@ -11,11 +11,11 @@ VpnWrite checkVpnWrite(const VpnInput& in) {
     VpnWrite out;
     link::VpnRecord record{fieldBytes(in.user), fieldBytes(in.password)};
     if (record.user.size() > link::kVpnUserSize) {
-        out.messages.emplace_back(kVpnUserTooLong);
+        out.messages.emplace_back(trText("ops", kVpnUserTooLong));
         return out;
     }
     if (record.password.size() > link::kVpnPasswordSize) {
-        out.messages.emplace_back(kVpnPasswordTooLong);
+        out.messages.emplace_back(trText("ops", kVpnPasswordTooLong));
         return out;
     }
     out.frame = link::buildVpnWrite(record);

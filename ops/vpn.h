@@ -11,11 +11,14 @@
 #include "link/network_records.h"
 #include "ops/field_text.h"
 #include "ops/network.h"  // ReadText
+#include "ops/text.h"
 
 namespace dunel::ops {
 
-inline constexpr const char* kVpnUserTooLong = "VPN用户名超过长度(最多64字节)！";
-inline constexpr const char* kVpnPasswordTooLong = "VPN密码超过长度(最多16字节)！";
+inline constexpr const char* kVpnUserTooLong =
+    DUNEL_TR_NOOP("ops", "VPN用户名超过长度(最多64字节)！");
+inline constexpr const char* kVpnPasswordTooLong =
+    DUNEL_TR_NOOP("ops", "VPN密码超过长度(最多16字节)！");
 
 struct VpnInput {
     TextField user;

@@ -3,37 +3,34 @@
 translation files: text_catalog.py OUT.cpp EN.ts ZH_TW.ts
 
 Only finished translations are taken; a text without one is shown in its source language."""
+import re
 import sys
 import xml.etree.ElementTree as ET
 
 
-def text_of(element):
-    """The element's text with lupdate's <byte value="xd"/> children (control characters such as
-    the CR of "\r\n") put back in place."""
-    if element is None:
-        return None
-    parts = [element.text or ""]
-    for child in element:
-        if child.tag == "byte":
-            parts.append(chr(int(child.get("value")[1:], 16)))
-        parts.append(child.tail or "")
-    return "".join(parts)
+def byte_reference(match):
+    value = match.group(1)
+    code = int(value[1:], 16) if value[:1] in ("x", "X") else int(value)
+    return "&#x%x;" % code
 
 
 def translations(path):
+    # lupdate writes a control character such as CR as <byte value="xd"/>, which only Qt's
+    # reader knows: it becomes the character reference it stands for.
+    with open(path, encoding="utf-8") as f:
+        text = re.sub(r'<byte value="([xX]?[0-9a-fA-F]+)"\s*/>', byte_reference, f.read())
     table = {}
-    for context in ET.parse(path).getroot().iter("context"):
+    for context in ET.fromstring(text.encode("utf-8")).iter("context"):
         name = context.findtext("name")
         for message in context.iter("message"):
-            source = text_of(message.find("source"))
+            source = message.findtext("source")
             translation = message.find("translation")
             if source is None or translation is None:
                 continue
             if translation.get("type") in ("unfinished", "obsolete", "vanished"):
                 continue
-            text = text_of(translation)
-            if text:
-                table[(name, source)] = text
+            if translation.text:
+                table[(name, source)] = translation.text
     return table
 
 
