@@ -7,19 +7,33 @@ import sys
 import xml.etree.ElementTree as ET
 
 
+def text_of(element):
+    """The element's text with lupdate's <byte value="xd"/> children (control characters such as
+    the CR of "\r\n") put back in place."""
+    if element is None:
+        return None
+    parts = [element.text or ""]
+    for child in element:
+        if child.tag == "byte":
+            parts.append(chr(int(child.get("value")[1:], 16)))
+        parts.append(child.tail or "")
+    return "".join(parts)
+
+
 def translations(path):
     table = {}
     for context in ET.parse(path).getroot().iter("context"):
         name = context.findtext("name")
         for message in context.iter("message"):
-            source = message.findtext("source")
+            source = text_of(message.find("source"))
             translation = message.find("translation")
             if source is None or translation is None:
                 continue
             if translation.get("type") in ("unfinished", "obsolete", "vanished"):
                 continue
-            if translation.text:
-                table[(name, source)] = translation.text
+            text = text_of(translation)
+            if text:
+                table[(name, source)] = text
     return table
 
 
