@@ -27,6 +27,18 @@ SETS = {
 ALIASES = "QT_TRANSLATE_NOOP+=DUNEL_TR_NOOP,translate+=trText"
 
 
+def text_of(element):
+    """The element's text with lupdate's <byte value="xd"/> children put back in place."""
+    if element is None:
+        return ""
+    parts = [element.text or ""]
+    for child in element:
+        if child.tag == "byte":
+            parts.append(chr(int(child.get("value")[1:], 16)))
+        parts.append(child.tail or "")
+    return "".join(parts)
+
+
 def messages(path):
     """{(context, source): (translation text, finished)}"""
     out = {}
@@ -37,8 +49,7 @@ def messages(path):
             kind = t.get("type") if t is not None else "unfinished"
             if kind in ("obsolete", "vanished"):
                 continue
-            out[(name, m.findtext("source"))] = ((t.text or "") if t is not None else "",
-                                                 kind != "unfinished")
+            out[(name, text_of(m.find("source")))] = (text_of(t), kind != "unfinished")
     return out
 
 
