@@ -85,7 +85,7 @@ void FileDirectoryFeature::addEntries(const ops::DirectoryListing::Step& step) {
         grid->setCell(0, row, QString::number(row));
         grid->setCell(1, row, QString::fromStdString(ops::entryNameText(e)));
         grid->setCell(2, row, QString::fromStdString(link::fileSizeText(e.size)));
-        grid->setCell(3, row, linkText(link::creationTimeText(e.date, e.time)));
+        grid->setCell(3, row, QString::fromStdString(ops::entryTimeText(e)));
         if (baseNames_.size() < static_cast<std::size_t>(row)) baseNames_.resize(row);
         baseNames_[row - 1] = e.baseName;
         ++row;

@@ -72,11 +72,7 @@ void IdentificationFeature::resetFirmwareGroupLabels(TForm1& form) {
 }
 
 QString IdentificationFeature::shownLabel(std::string_view text) {
-    const QString source = fromUtf8(text);
-    for (const Caption& c : captions()) {
-        if (source.startsWith(c.source)) return c.shown + source.mid(c.source.size());
-    }
-    return source;
+    return fromUtf8(ops::identityLabelText(text));
 }
 
 std::string IdentificationFeature::sourceLabel(const QString& shown) {

@@ -58,6 +58,7 @@ std::optional<ListingReply> decodeListingReply(std::span<const std::uint8_t> pac
 std::string fileSizeText(std::uint32_t size);
 // The time column's pattern: %1 year, %2 month, %3 day, %4 hour, %5 minute as plain decimals;
 // %6 month, %7 day, %8 hour, %9 minute with two digits (for a translation that wants them).
+//: %1 year; %2 month, %3 day, %4 hour, %5 minute plain; %6 %7 %8 %9 the same with two digits
 inline constexpr const char* kCreationTimePattern = DUNEL_TR_NOOP("link", "%1年%2月%3日%4时%5分");
 // The time column, UTF-8: "2009年7月15日9时5分" (seconds not shown), or the same fields in
 // another pattern (a translation of kCreationTimePattern).

@@ -45,7 +45,7 @@ struct Identity {
 
 // A label of the firmware group (as in `Identity::labels`, always in the source language) in the
 // chosen language: a whole label the translation files know, else its caption translated and
-// the value after it kept ("机号：D0042" -> "Serial no.: D0042"); anything else as it is.
+// the value after it kept ("机号：D0042" -> "S/N: D0042"); anything else as it is.
 std::string identityLabelText(std::string_view label);
 
 // 100 ms, "unlogall com1" (with its NUL), 100 ms, the same again, 100 ms, the board's output

@@ -5,6 +5,7 @@
     <name>link</name>
     <message>
         <source>%1年%2月%3日%4时%5分</source>
+        <extracomment>%1 year; %2 month, %3 day, %4 hour, %5 minute plain; %6 %7 %8 %9 the same with two digits</extracomment>
         <translation>%1年%2月%3日%4時%5分</translation>
     </message>
     <message>

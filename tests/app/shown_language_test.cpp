@@ -355,10 +355,6 @@ void ShownLanguageTest::coreTexts_data() {
 // receiver is still recognised by its translated model label.
 void ShownLanguageTest::coreTexts() {
     const TextLanguage language = install();
-    if (language != TextLanguage::SimplifiedChinese &&
-        std::string_view(dunel::ops::trText("ops", dunel::ops::kStaticReading)) ==
-            dunel::ops::kStaticReading)
-        QSKIP("the operations core's translations are not built in");
     QList<Shown> shown;
     PeerWindow win;
     win.map.addName("COM3");  // listed, but no serial device

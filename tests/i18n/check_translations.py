@@ -4,7 +4,8 @@
 1. they are in step with it: lupdate run over the code (as translations/update.sh runs it) finds
    no text they lack and none they have that the code no longer marks;
 2. every text is translated: English without a CJK character, traditional Chinese not empty,
-   the same %1..%9 markers as the source;
+   the same %1..%9 markers as the source (or, where the code's translator note offers more
+   markers, only those);
 3. no text people read escapes the translation: every string literal with a CJK character in
    app/, ops/, link/ and cli/ is a marked source text, or is listed with its reason in
    translations/untranslated.txt (bytes for the receiver, texts parsed from it).
@@ -49,7 +50,8 @@ def messages(path):
             kind = t.get("type") if t is not None else "unfinished"
             if kind in ("obsolete", "vanished"):
                 continue
-            out[(name, text_of(m.find("source")))] = (text_of(t), kind != "unfinished")
+            out[(name, text_of(m.find("source")))] = (text_of(t), kind != "unfinished",
+                                                      text_of(m.find("extracomment")))
     return out
 
 
@@ -144,7 +146,7 @@ def main():
                 for key in sorted(set(before) - set(after)):
                     problems.append(f"{base}: no longer in the code: {key[0]} {key[1]!r}")
                 english = base.endswith("_en.ts")
-                for (context, source), (text, finished) in sorted(before.items()):
+                for (context, source), (text, finished, note) in sorted(before.items()):
                     sources.add(source)
                     where = f"{base}: {context} {source!r}"
                     if not finished or not text:
@@ -152,7 +154,15 @@ def main():
                         continue
                     if english and CJK.search(text):
                         problems.append(f"{where}: English text with CJK characters {text!r}")
-                    if sorted(MARKER.findall(source)) != sorted(MARKER.findall(text)):
+                    # The same markers, unless a translator's note (//: in the code) offers more
+                    # for the translation to choose from.
+                    used, offered = set(MARKER.findall(text)), set(MARKER.findall(source))
+                    if note:
+                        offered |= set(MARKER.findall(note))
+                        wrong = not used <= offered
+                    else:
+                        wrong = used != offered
+                    if wrong:
                         problems.append(f"{where}: markers differ in {text!r}")
     exempt = allowed(root)
     for folder in ("app", "ops", "link", "cli"):

@@ -157,7 +157,7 @@ TEST(Text, EnglishLeavesNoChineseInAComposedMessage) {
               "/dev/ttyUSB0 is in use by another program: a (pid 1), b (pid 2). Close that "
               "program first, then open the port.");
     EXPECT_EQ(entryTimeText(entryAt(0x3AEF, 0x48A0)), "2009-07-15 09:05");
-    EXPECT_EQ(identityLabelText("机号：D0042"), "Serial no.: D0042");
+    EXPECT_EQ(identityLabelText("机号：D0042"), "S/N: D0042");
 }
 
 TEST(Text, TraditionalChineseDiffersFromTheSimplifiedSource) {
