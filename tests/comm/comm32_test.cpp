@@ -1,13 +1,15 @@
 // The serial driver on real pseudo-terminals: the test plays the far end on the master side.
 #include "comm/Comm32.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -138,13 +140,16 @@ TEST_F(Comm32Test, MissingPortRaisesOpenErrorAndStaysClosed) {
 }
 
 TEST_F(Comm32Test, PortHeldElsewhereRaisesOpenError) {
-    // Another program's lock on the device.
+#ifndef _WIN32
+    // Another program's lock on the device (flock: POSIX only; on Windows the system refuses
+    // a second CreateFile, which the second driver below shows).
     const int holder = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(openError(), 4);
     EXPECT_FALSE(comm.fGetActive());
     ::close(holder);
+#endif
     EXPECT_EQ(openError(), 0);
 
     // Another driver on the same port.
@@ -838,8 +843,10 @@ TEST_F(Comm32Test, TimerThreadTicksReportRingAndCarrier) {
     EXPECT_NE(comm.fGetModemStatus() & MS_RLSD_ON, 0u);
 }
 
+#ifndef _WIN32
 // A signal that interrupts the reader's wait (its handler installed without SA_RESTART, so
-// poll fails with EINTR) neither ends the wait nor counts as a lost device.
+// poll fails with EINTR) neither ends the wait nor counts as a lost device. POSIX only: no
+// signal interrupts a wait on Windows.
 TEST_F(Comm32Test, SignalDuringTheReadersWaitIsNoEvent) {
     struct sigaction action {
     }, saved{};
@@ -868,6 +875,8 @@ TEST_F(Comm32Test, SignalDuringTheReadersWaitIsNoEvent) {
     ::sigaction(SIGUSR1, &saved, nullptr);
 }
 
+// The language comes from the locale variables on POSIX; on Windows it is the user's UI
+// language, which a running program cannot change.
 TEST(Comm32Error, TextsFollowTheInterfaceLanguage) {
     struct Case {
         const char* locale;
@@ -896,3 +905,4 @@ TEST(Comm32Error, TextsFollowTheInterfaceLanguage) {
     }
     ::unsetenv("LC_ALL");
 }
+#endif
