@@ -56,6 +56,15 @@ bool isGoneError(DWORD e) {
     }
 }
 
+// Wine's serial layer has quirks this layer works around (see applySettings()).
+bool runsUnderWine() {
+    static const bool wine = [] {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
 IoStatus statusOf(DWORD e) {
     return isGoneError(e) ? IoStatus::Gone : IoStatus::Failed;
 }
@@ -315,7 +324,32 @@ bool Win32SerialPort::applySettings(const LineSettings& s) {
     dcb.fNull = FALSE;
     // A line error must not stop all further reads and writes until ClearCommError.
     dcb.fAbortOnError = FALSE;
-    if (!::SetCommState(h_, &dcb)) return false;
+    if (!::SetCommState(h_, &dcb)) {
+        // Wine hands the frame to a pseudo-terminal's termios, which carries 8-bit characters
+        // without parity only: the kernel drops the parity enable, and Wine's next change of
+        // the parity from that state fails (EINVAL). Under Wine the layer goes through a frame
+        // without parity and takes what a pty can hold, as the POSIX layer does for a pty; on
+        // Windows a refused frame stays refused.
+        if (!runsUnderWine()) return false;
+        DCB plain = dcb;
+        plain.ByteSize = 8;
+        plain.Parity = NOPARITY;
+        plain.fParity = FALSE;
+        ::SetCommState(h_, &plain);
+        dcb.ByteSize = 8;
+        dcb.fParity = FALSE;
+        if (!::SetCommState(h_, &dcb)) return false;
+    }
+    // Wine sets a rate without a termios constant through the UART's custom divisor, which
+    // most devices (USB adapters, ptys) ignore: the line keeps its old rate while the call
+    // succeeds. A rate the device does not hold is refused rather than used silently (within
+    // 3 %, for drivers that report the rate their divisor gives).
+    DCB held{};
+    held.DCBlength = sizeof held;
+    if (!::GetCommState(h_, &held)) return false;
+    const std::uint64_t off = held.BaudRate > s.baudRate ? held.BaudRate - s.baudRate
+                                                         : s.baudRate - held.BaudRate;
+    if (off * 100 > std::uint64_t{3} * s.baudRate) return false;
 
     const int bits = 1 + s.dataBits + (s.parity != Parity::None ? 1 : 0) + s.stopBits;
     charMicros_.store(static_cast<int>(std::max<std::uint64_t>(

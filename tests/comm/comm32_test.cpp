@@ -175,7 +175,7 @@ TEST_F(Comm32Test, InvalidLineSettingsRaiseCode8) {
     comm.DCB().Parity = MARKPARITY;
     comm.DCB().StopBits = ONE5STOPBITS;
     comm.DCB().BaudRate = 56000;
-    EXPECT_EQ(openError(), 0);
+    EXPECT_EQ(openError(), commtest::wineRefusesRate(56000) ? 8 : 0);
 }
 
 // A pseudo-terminal carries 8-bit characters without parity: a framing it cannot hold still
@@ -386,8 +386,10 @@ TEST_F(Comm32Test, PurgeReadWhileReceivingNeverReturnsOldBytes) {
         comm.PurgeRead(false);
         std::string received;
         char buffer[4096];
-        // Let the reader fill the queue between purges.
-        for (int i = 0; i < 1000 && received.size() < 2048; ++i)
+        // Let the reader fill the queue between purges: up to 2 KiB, for at most 20 ms (a
+        // reader behind more system calls, as under Wine, takes longer to refill it).
+        const auto fillEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (received.size() < 2048 && std::chrono::steady_clock::now() < fillEnd)
             received.append(buffer, comm.Read(buffer, sizeof buffer));
         // The first piece may have lost its start to the purge, the last one is incomplete.
         std::size_t start = received.find('\n');
@@ -478,15 +480,21 @@ TEST_P(Comm32OpenLine, ReachesTheDevice) {
     dcb.Parity = c.parity;
     dcb.fParity = c.checkParity;
     dcb.StopBits = c.stopBits;
+    if (commtest::wineRefusesRate(c.baud)) {
+        // The device would keep its old rate: the open says so instead.
+        EXPECT_EQ(openError(), 8);
+        dcb.BaudRate = 38400;
+    }
     ASSERT_EQ(openError(), 0);
     commtest::LineView line;
     ASSERT_TRUE(commtest::readLine(pty.master(), line));
-    EXPECT_EQ(line.outputRate, c.baud);
-    EXPECT_EQ(line.inputRate, c.baud);
+    EXPECT_EQ(line.outputRate, dcb.BaudRate);
+    EXPECT_EQ(line.inputRate, dcb.BaudRate);
     EXPECT_EQ(line.dataBits, 8);
     EXPECT_EQ(line.parityOdd, c.odd);
     EXPECT_EQ(line.parityStick, c.stick);
-    EXPECT_EQ(line.parityChecked, c.checked);
+    EXPECT_EQ(line.parityChecked,
+              c.checked || (commtest::wineChecksEveryParity() && c.parity != NOPARITY));
     EXPECT_EQ(line.twoStopBits, c.twoStops);
     EXPECT_EQ(line.rtsCts, c.rtsCts);
     EXPECT_EQ(line.xonXoffOut, c.xonXoff);

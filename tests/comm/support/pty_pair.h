@@ -63,6 +63,12 @@ private:
     KestrinComm32::platform::PortMapRoots saved_;
 };
 
+// Wine's serial layer on Linux, where the Windows build's tests run: it sets only the rates
+// termios has constants for (others are refused by the Win32 layer, which checks what the
+// device holds), and it checks parity on input whenever parity is on. Both false elsewhere.
+bool wineRefusesRate(std::uint32_t rate);
+bool wineChecksEveryParity();
+
 // Polls `condition` every millisecond until it holds or timeoutMs passes; returns its value.
 template <class Fn>
 bool eventually(Fn condition, int timeoutMs = 5000);

@@ -209,4 +209,27 @@ double threadCpuMs(int tid) {
     return ms(kernel) + ms(user);
 }
 
+namespace {
+bool underWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+}  // namespace
+
+bool wineRefusesRate(std::uint32_t rate) {
+    // The rates with a termios constant (B50 ... B4000000).
+    static constexpr std::uint32_t kTermiosRates[] = {
+        50,     75,     110,    134,     150,     200,     300,     600,     1200,    1800,
+        2400,   4800,   9600,   19200,   38400,   57600,   115200,  230400,  460800,  500000,
+        576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
+    if (!underWine()) return false;
+    for (std::uint32_t r : kTermiosRates)
+        if (r == rate) return false;
+    return true;
+}
+
+bool wineChecksEveryParity() {
+    return underWine();
+}
+
 }  // namespace commtest
