@@ -190,10 +190,22 @@ public:
         if (!::ClearCommError(h_, &errors, &st)) return -1;
         std::lock_guard lock(txLock_);
         // Bytes of a write still in progress are not in the driver's count yet.
-        return static_cast<int>(st.cbOutQue) + (txPending_ ? 1 : 0);
+        return static_cast<int>(st.cbOutQue) + (writeInFlightLocked() ? 1 : 0);
     }
 
 private:
+    // txLock_ held. Whether the write handed over last is still in progress. One that ended
+    // is done with; a failure of it shows at the next write (which finds the device gone).
+    bool writeInFlightLocked() {
+        if (!txPending_) return false;
+        DWORD n = 0;
+        if (!::GetOverlappedResult(h_, &tx_.ov, &n, FALSE) &&
+            ::GetLastError() == ERROR_IO_INCOMPLETE)
+            return true;
+        txPending_ = false;
+        return false;
+    }
+
     // rxLock_ held. Ends a probe read in progress and keeps the byte it took, if any.
     void cancelProbeLocked() {
         if (!rxPending_) return;
@@ -530,14 +542,10 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
             bool inFlight = false;
             {
                 std::lock_guard lock(txLock_);
-                if (txPending_) {
-                    DWORD n = 0;
-                    inFlight = !::GetOverlappedResult(h_, &tx_.ov, &n, FALSE) &&
-                               ::GetLastError() == ERROR_IO_INCOMPLETE;
-                    if (inFlight) {
-                        txIndex = static_cast<int>(count);
-                        handles[count++] = tx_.event();
-                    }
+                inFlight = writeInFlightLocked();
+                if (inFlight) {
+                    txIndex = static_cast<int>(count);
+                    handles[count++] = tx_.event();
                 }
             }
             if (!inFlight) {
