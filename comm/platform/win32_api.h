@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #undef EV_RXCHAR
 #undef EV_RXFLAG
 #undef EV_TXEMPTY
@@ -48,3 +50,11 @@
 #undef ONESTOPBIT
 #undef ONE5STOPBITS
 #undef TWOSTOPBITS
+
+namespace KestrinComm32::platform {
+
+// The named mutex an open port of this library holds (Wine lets a second CreateFile of a device
+// succeed, so the library marks the ports it holds itself).
+std::wstring portHolderName(const std::string& device);
+
+}  // namespace KestrinComm32::platform

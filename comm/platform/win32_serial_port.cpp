@@ -33,9 +33,11 @@ constexpr int kModemPollMs = 50;  // modem-line poll while the lines can only be
 constexpr int kMaxDrainWaitMs = 100;
 constexpr int kSpuriousWakesBeforePolling = 3;
 constexpr int kUnexplainedEndsBeforeGone = 3;
-// The line events WaitCommEvent watches; received bytes and transmitter-empty are found by the
-// read probe and the write's completion.
-constexpr int kCommWaitEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_BREAK | EV_ERR;
+// The line events WaitCommEvent watches: changes of the modem lines, as the POSIX layer reports
+// them. Received bytes and transmitter-empty are found by the read probe and the write's
+// completion; ring is the timer thread's, and line errors are not reported as events (the
+// POSIX layer cannot see them either).
+constexpr int kCommWaitEvents = EV_CTS | EV_DSR | EV_RLSD;
 
 // Errors that mean the device is no longer there (a USB adapter pulled, a pty's far end closed).
 bool isGoneError(DWORD e) {
@@ -88,8 +90,10 @@ struct Overlapped {
     HANDLE event() const { return ov.hEvent; }
 };
 
+}  // namespace
+
 // The name of the mutex that marks a device as held by this library.
-std::wstring holderName(const std::string& device) {
+std::wstring portHolderName(const std::string& device) {
     std::wstring name = L"DunelDesk.SerialPort.";
     for (char c : device) {
         const auto u = static_cast<unsigned char>(c);
@@ -97,6 +101,8 @@ std::wstring holderName(const std::string& device) {
     }
     return name;
 }
+
+namespace {
 
 class Win32SerialPort final : public SerialPort {
 public:
@@ -523,8 +529,12 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
                 commWait_.prepare();
                 commWaitEvents_ = 0;
                 if (::WaitCommEvent(h_, &commWaitEvents_, &commWait_.ov)) {
-                    events |= static_cast<int>(commWaitEvents_) & kCommWaitEvents & ~EV_CTS &
-                              ~EV_DSR & ~EV_RLSD;
+                    // Happened already: the lines are compared on the next pass, which comes
+                    // at once. Done at once without an event is a spurious wake, as below.
+                    if ((commWaitEvents_ & kCommWaitEvents) == 0 &&
+                        ++spuriousWakes_ >= kSpuriousWakesBeforePolling)
+                        pollModem_ = true;
+                    shorten(0);
                 } else if (::GetLastError() == ERROR_IO_PENDING) {
                     commWaitPending_ = true;
                 } else {
@@ -602,10 +612,7 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
                 // happening, poll the lines instead of spinning on it.
                 if (++spuriousWakes_ >= kSpuriousWakesBeforePolling) pollModem_ = true;
             } else {
-                spuriousWakes_ = 0;
-                // Line changes are found by comparing the lines; the rest are reported as is.
-                const int other = happened & ~(EV_CTS | EV_DSR | EV_RLSD);
-                if (other & mask) return {LineEvent::Kind::Events, other & mask};
+                spuriousWakes_ = 0;  // the next pass compares the lines
             }
         } else if (index == txIndex) {
             // The write finished: the next pass looks at the output queue.
@@ -618,7 +625,7 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
 OpenResult openSerialPort(const std::string& devicePath,
                           std::shared_ptr<ModemStatusSource> modemSource) {
     // Held by this library elsewhere (Wine lets a second CreateFile of a device succeed).
-    const std::wstring name = holderName(devicePath);
+    const std::wstring name = portHolderName(devicePath);
     const HANDLE holder = ::CreateMutexW(nullptr, FALSE, name.c_str());
     if (!holder) return {nullptr, static_cast<int>(::GetLastError())};
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {

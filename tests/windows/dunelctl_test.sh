@@ -58,6 +58,26 @@ else
     failures=$((failures + 1))
 fi
 
+# A port another program holds (a second dunelctl monitoring it) is refused with the busy
+# advice: Windows refuses the second CreateFile, Wine does not, so this checks the library's
+# own mark of a held port across processes.
+busy=no
+for _ in $(seq 5); do
+    wine_run "$dunelctl" --port COM7 monitor --duration 6 >/dev/null 2>&1 </dev/null &
+    holder=$!
+    sleep 2  # until the holder has the port (a slow start is tried again)
+    rc=0
+    wine_run "$dunelctl" --port COM7 info >"$work/out" 2>"$work/err" </dev/null || rc=$?
+    wait "$holder" || true
+    if [ "$rc" -eq 3 ] && grep -q "正被其他程序占用" "$work/out" "$work/err"; then busy=yes; break; fi
+done
+if [ "$busy" = yes ]; then
+    echo "ok   port held by another dunelctl: exit 3 with the busy advice"
+else
+    echo "FAIL port held by another dunelctl: exit $rc" >&2; sed 's/^/  | /' "$work/out" "$work/err" >&2
+    failures=$((failures + 1))
+fi
+
 # A port nobody serves: the open fails with the open-failure exit code and the driver's text.
 rc=0
 wine_run "$dunelctl" --port COM42 info >"$work/out" 2>"$work/err" </dev/null || rc=$?
