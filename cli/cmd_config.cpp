@@ -1,7 +1,12 @@
 // dunelctl config save FILE | config apply FILE [--dry-run] [--yes]: a receiver's settings as a
 // TOML profile, and the same profile written to another receiver, which is how one set-up is
 // copied to a fleet.
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -64,14 +69,25 @@ bool writeWhole(const std::string& file, const std::string& text, std::string& e
         }
         done += static_cast<std::size_t>(n);
     }
+#ifdef _WIN32
+    if (::_commit(fd) != 0) return fail();
+#else
     if (::fsync(fd) != 0) return fail();
+#endif
     if (::close(fd) != 0) {
         error = std::strerror(errno);
         ::unlink(temp.c_str());
         return false;
     }
+#ifdef _WIN32
+    // rename() on Windows refuses an existing target; this replaces it in one step.
+    if (!::MoveFileExA(temp.c_str(), file.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = "cannot replace " + file + " (Windows error " + std::to_string(::GetLastError()) + ")";
+#else
     if (std::rename(temp.c_str(), file.c_str()) != 0) {
         error = std::strerror(errno);
+#endif
         ::unlink(temp.c_str());
         return false;
     }

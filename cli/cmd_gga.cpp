@@ -99,6 +99,13 @@ int monitorCommand(Context& ctx, bool nmea, double durationS) {
     ops::Session& s = *session.value();
 
     stopRequested = 0;
+#ifdef _WIN32
+    // Ctrl+C, Ctrl+Break and a termination request through the C library's handlers.
+    using Handler = void (*)(int);
+    const Handler oldInt = std::signal(SIGINT, onStopSignal);
+    const Handler oldTerm = std::signal(SIGTERM, onStopSignal);
+    const Handler oldBreak = std::signal(SIGBREAK, onStopSignal);
+#else
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -106,6 +113,7 @@ int monitorCommand(Context& ctx, bool nmea, double durationS) {
     }, oldTerm{};
     sigaction(SIGINT, &action, &oldInt);
     sigaction(SIGTERM, &action, &oldTerm);
+#endif
 
     json lines = json::array();
     json fixes = json::array();
@@ -142,8 +150,14 @@ int monitorCommand(Context& ctx, bool nmea, double durationS) {
             if (!ctx.globals.json) std::cout << shownLine << '\n' << std::flush;
         }
     }
+#ifdef _WIN32
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
+    std::signal(SIGBREAK, oldBreak);
+#else
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
+#endif
     if (failure) return ctx.fail(*failure);
 
     json doc{{"seconds", static_cast<double>(s.clock().nowMs() - start) / 1000.0},

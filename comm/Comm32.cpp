@@ -1,8 +1,12 @@
 #include "comm/Comm32.h"
 
 #include <pthread.h>
+#ifdef _WIN32
+#include "comm/platform/win32_api.h"
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -399,10 +403,16 @@ void TComm32::_ReadThread(std::shared_ptr<platform::SerialPort> port,
                           std::shared_ptr<ThreadFlags> flags, std::shared_ptr<platform::Event> stop,
                           std::shared_ptr<platform::Event> writerWake) {
     nameThisThread("comm-reader");
+#ifdef _WIN32
+    flags->tid.store(static_cast<int>(::GetCurrentThreadId()));
+    // The reader should win over the other threads.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+#else
     const int tid = static_cast<int>(::gettid());
     flags->tid.store(tid);
     // The reader should win over the other threads; without the privilege this is a no-op.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), -10);
+#endif
 
     if (port->setEventMask(ReaderEventMask)) {
         while (flags->run.load()) {

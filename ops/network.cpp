@@ -1,13 +1,15 @@
 #include "ops/network.h"
 
-#include <arpa/inet.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "link/board_packet.h"
 #include "ops/base64.h"
 #include "ops/gbk.h"
+#include "ops/ipv4_text.h"
 #include "ops/session.h"
 
 namespace dunel::ops {
@@ -97,17 +99,17 @@ bool putServer(Checks& checks, const NetworkInput& in, link::NetworkForm form,
     // domain name to go by (unchecked, or the short record that has none), would replace the
     // server's address with all ones, so the write stops there.
     const std::string ipText = utf8ToGbk(trimBlanks(in.serverIp));
-    const in_addr_t address = ::inet_addr(ipText.c_str());
-    if (address == INADDR_NONE) {
+    // The text up to a NUL, as the C library's inet_addr reads it.
+    const auto address = parseIpv4(std::string_view(ipText.c_str()));
+    constexpr std::array<std::uint8_t, 4> kAllOnes = {0xFF, 0xFF, 0xFF, 0xFF};
+    if (!address || *address == kAllOnes) {
         checks.say(kBadIp);
-        in_addr parsed{};
         const bool domainSent = in.useDomain && form == link::NetworkForm::Long;
-        const bool allOnes =
-            ::inet_aton(ipText.c_str(), &parsed) != 0 && parsed.s_addr == INADDR_NONE;
+        const bool allOnes = address.has_value();
         if (!domainSent && !allOnes) return false;
-        r.ip = {0xFF, 0xFF, 0xFF, 0xFF};
+        r.ip = kAllOnes;
     } else {
-        std::memcpy(r.ip.data(), &address, r.ip.size());  // network order: as written
+        std::copy(address->begin(), address->end(), r.ip.begin());  // network order: as written
     }
 
     if (in.serverPort.empty()) {

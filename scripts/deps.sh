@@ -4,14 +4,18 @@
 set -euo pipefail
 
 # Build and tests; Qt's own texts in Chinese; the translations (lrelease, lupdate and Qt's
-# CMake support for them; python3 turns them into the command line's table); the install and package checks (desktop entry,
-# AppStream data, cpack's Debian package with its computed dependencies); clang and
-# libclang-rt-14-dev (libFuzzer and the sanitizer runtimes for clang) for the fuzz targets.
+# CMake support for them; python3 turns them into the command line's table); the install and
+# package checks (desktop entry, AppStream data, cpack's Debian package with its computed
+# dependencies); clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes for clang)
+# for the fuzz targets;
+# the Windows cross build (mingw-w64 with std::thread, GoogleTest's sources) and its tests under
+# Wine (the pty hub in Python, /usr/bin/time for the Wine bench) with the NSIS installer.
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           fonts-noto-cjk ccache qt6-translations-l10n
           desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev
           libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
-          qt6-tools-dev qt6-l10n-tools python3)
+          qt6-tools-dev qt6-l10n-tools
+          g++-mingw-w64-x86-64-posix googletest wine wine64 nsis python3 time)
 
 missing=()
 for p in "${packages[@]}"; do

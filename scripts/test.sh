@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the default build (all layers, GUI tests offscreen),
 # then every test again under ASan+UBSan (GUI tests included, offscreen), and the serial
 # library, link layer and simulator tests under TSan, and at last every fuzz target for a fixed
-# number of inputs from its seed corpus (clang, libFuzzer with ASan+UBSan).
+# number of inputs from its seed corpus (clang, libFuzzer with ASan+UBSan); at last the Windows
+# cross build (mingw-w64) with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -37,3 +38,9 @@ if [ "$rc" -ne 0 ]; then
     grep -E 'fuzz check failed|ERROR|SUMMARY|Failed|\*\*\*' "$log" || tail -40 "$log"
     exit "$rc"
 fi
+
+echo "== windows build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+echo "== windows tests (under Wine)"
+ctest --preset windows -j "$jobs"

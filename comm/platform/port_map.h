@@ -37,13 +37,21 @@ struct PortEntry {
     bool isVirtual = false;
 };
 
+#ifdef _WIN32
+struct PortMapRoots {
+    // "HKLM\..." or "HKCU\..." (tests use a key of their own under HKCU).
+    std::string serialComm = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+};
+#else
 struct PortMapRoots {
     std::string portsDir;  // empty: the default ports folder, evaluated per call
     std::string sysClassTty = "/sys/class/tty";
     std::string dev = "/dev";
     std::string tmp = "/tmp";  // holds the fallback ports folder (tests move it)
 };
+#endif
 
+#ifndef _WIN32
 // The fallback ports folder, <tmp>/dunel-desk-<uid>/ports, used without XDG_RUNTIME_DIR.
 std::string sharedPortsDir(const std::string& tmp = "/tmp");
 
@@ -82,6 +90,7 @@ private:
     std::string problem_;
     int fd_ = -1;
 };
+#endif
 
 // What a port list shows for a port as its tooltip: the device path (for a virtual port also
 // what its link points to), then a USB adapter's maker and product on a second line.
@@ -106,11 +115,13 @@ public:
     // device that list() gives for that number.
     std::optional<std::string> devicePath(int number) const;
 
+#ifndef _WIN32
     // The default ports folder (not created).
     static std::string defaultPortsDir(const std::string& tmp = "/tmp");
 
     // The folder this map reads its virtual ports from.
     std::string portsDir() const;
+#endif
 
     // Process-wide roots used by PortMap{}; tests point them at a fake tree.
     static PortMapRoots defaultRoots();

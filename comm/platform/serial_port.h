@@ -14,8 +14,14 @@
 
 namespace KestrinComm32::platform {
 
+#ifdef _WIN32
+using NativeWaitable = void*;  // a HANDLE to wait for with WaitForMultipleObjects
+#else
+using NativeWaitable = int;  // a descriptor to poll
+#endif
+
 // A manual-reset event: stays signalled from set() until reset(). Waitable together with the
-// serial device (POSIX: an eventfd).
+// serial device (POSIX: an eventfd; Windows: CreateEvent).
 class Event {
 public:
     // nullptr when the system cannot create one.
@@ -27,11 +33,15 @@ public:
     void set();
     void reset();
     bool isSet() const;
+#ifdef _WIN32
+    NativeWaitable handle() const { return fd_; }
+#else
     int fd() const { return fd_; }
+#endif
 
 private:
-    explicit Event(int fd) : fd_(fd) {}
-    int fd_;
+    explicit Event(NativeWaitable fd) : fd_(fd) {}
+    NativeWaitable fd_;
 };
 
 enum class WaitResult { First, Second, Timeout, Failed };
@@ -65,9 +75,15 @@ public:
     virtual ~ModemStatusSource() = default;
     // MS_CTS_ON | MS_DSR_ON | MS_RING_ON | MS_RLSD_ON, or nullopt when they cannot be read.
     virtual std::optional<std::uint32_t> read() = 0;
+#ifdef _WIN32
+    // An event that is signalled when the lines may have changed, or null when changes must be
+    // found by polling read(); acknowledge() consumes one signal.
+    virtual NativeWaitable changeEvent() const { return nullptr; }
+#else
     // A pollable descriptor that becomes readable when the lines may have changed, or -1 when
     // changes must be found by polling read(); acknowledge() consumes one readiness.
     virtual int changeFd() const { return -1; }
+#endif
     virtual void acknowledge() {}
 };
 
@@ -95,6 +111,7 @@ class SerialPort {
 public:
     virtual ~SerialPort() = default;
 
+    // The descriptor (Windows: the HANDLE's value, which fits 32 bits).
     virtual int handle() const = 0;
     // Requested kernel buffer sizes (advisory on POSIX).
     virtual bool setBufferSizes(std::uint32_t inSize, std::uint32_t outSize) = 0;
@@ -128,7 +145,7 @@ public:
 
 struct OpenResult {
     std::unique_ptr<SerialPort> port;  // null on failure
-    int error = 0;                     // errno of the failing step
+    int error = 0;                     // errno (Windows: GetLastError) of the failing step
 };
 
 // Opens a device exclusively (a device another process holds fails).

@@ -1,13 +1,15 @@
 // The serial driver on real pseudo-terminals: the test plays the far end on the master side.
 #include "comm/Comm32.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -138,13 +140,16 @@ TEST_F(Comm32Test, MissingPortRaisesOpenErrorAndStaysClosed) {
 }
 
 TEST_F(Comm32Test, PortHeldElsewhereRaisesOpenError) {
-    // Another program's lock on the device.
+#ifndef _WIN32
+    // Another program's lock on the device (flock: POSIX only; on Windows the system refuses
+    // a second CreateFile, which the second driver below shows).
     const int holder = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(openError(), 4);
     EXPECT_FALSE(comm.fGetActive());
     ::close(holder);
+#endif
     EXPECT_EQ(openError(), 0);
 
     // Another driver on the same port.
@@ -170,7 +175,7 @@ TEST_F(Comm32Test, InvalidLineSettingsRaiseCode8) {
     comm.DCB().Parity = MARKPARITY;
     comm.DCB().StopBits = ONE5STOPBITS;
     comm.DCB().BaudRate = 56000;
-    EXPECT_EQ(openError(), 0);
+    EXPECT_EQ(openError(), commtest::wineRefusesRate(56000) ? 8 : 0);
 }
 
 // A pseudo-terminal carries 8-bit characters without parity: a framing it cannot hold still
@@ -381,8 +386,10 @@ TEST_F(Comm32Test, PurgeReadWhileReceivingNeverReturnsOldBytes) {
         comm.PurgeRead(false);
         std::string received;
         char buffer[4096];
-        // Let the reader fill the queue between purges.
-        for (int i = 0; i < 1000 && received.size() < 2048; ++i)
+        // Let the reader fill the queue between purges: up to 2 KiB, for at most 20 ms (a
+        // reader behind more system calls, as under Wine, takes longer to refill it).
+        const auto fillEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (received.size() < 2048 && std::chrono::steady_clock::now() < fillEnd)
             received.append(buffer, comm.Read(buffer, sizeof buffer));
         // The first piece may have lost its start to the purge, the last one is incomplete.
         std::size_t start = received.find('\n');
@@ -473,15 +480,21 @@ TEST_P(Comm32OpenLine, ReachesTheDevice) {
     dcb.Parity = c.parity;
     dcb.fParity = c.checkParity;
     dcb.StopBits = c.stopBits;
+    if (commtest::wineRefusesRate(c.baud)) {
+        // The device would keep its old rate: the open says so instead.
+        EXPECT_EQ(openError(), 8);
+        dcb.BaudRate = 38400;
+    }
     ASSERT_EQ(openError(), 0);
     commtest::LineView line;
     ASSERT_TRUE(commtest::readLine(pty.master(), line));
-    EXPECT_EQ(line.outputRate, c.baud);
-    EXPECT_EQ(line.inputRate, c.baud);
+    EXPECT_EQ(line.outputRate, dcb.BaudRate);
+    EXPECT_EQ(line.inputRate, dcb.BaudRate);
     EXPECT_EQ(line.dataBits, 8);
     EXPECT_EQ(line.parityOdd, c.odd);
     EXPECT_EQ(line.parityStick, c.stick);
-    EXPECT_EQ(line.parityChecked, c.checked);
+    EXPECT_EQ(line.parityChecked,
+              c.checked || (commtest::wineChecksEveryParity() && c.parity != NOPARITY));
     EXPECT_EQ(line.twoStopBits, c.twoStops);
     EXPECT_EQ(line.rtsCts, c.rtsCts);
     EXPECT_EQ(line.xonXoffOut, c.xonXoff);
@@ -838,8 +851,10 @@ TEST_F(Comm32Test, TimerThreadTicksReportRingAndCarrier) {
     EXPECT_NE(comm.fGetModemStatus() & MS_RLSD_ON, 0u);
 }
 
+#ifndef _WIN32
 // A signal that interrupts the reader's wait (its handler installed without SA_RESTART, so
-// poll fails with EINTR) neither ends the wait nor counts as a lost device.
+// poll fails with EINTR) neither ends the wait nor counts as a lost device. POSIX only: no
+// signal interrupts a wait on Windows.
 TEST_F(Comm32Test, SignalDuringTheReadersWaitIsNoEvent) {
     struct sigaction action {
     }, saved{};
@@ -868,6 +883,8 @@ TEST_F(Comm32Test, SignalDuringTheReadersWaitIsNoEvent) {
     ::sigaction(SIGUSR1, &saved, nullptr);
 }
 
+// The language comes from the locale variables on POSIX; on Windows it is the user's UI
+// language, which a running program cannot change.
 TEST(Comm32Error, TextsFollowTheInterfaceLanguage) {
     struct Case {
         const char* locale;
@@ -896,3 +913,4 @@ TEST(Comm32Error, TextsFollowTheInterfaceLanguage) {
     }
     ::unsetenv("LC_ALL");
 }
+#endif

@@ -1,6 +1,8 @@
 // Serial port enumeration: names, numbers, order and the four-port fallback.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 
 #include "comm/CommSerialPortInfo.h"
 #include "comm/platform/port_map.h"
+#include "support/pty_pair.h"
 
 using KestrinComm32::TCommSerialPortInfo;
 using Names = std::vector<std::string>;
@@ -116,6 +119,20 @@ TEST(SerialPortInfo, SortCompareIsTheNumberDifference) {
     EXPECT_LT(TCommSerialPortInfo::PortListSortCompare(list, 2, 1), 0);
 }
 
+#ifdef _WIN32
+// On Windows the map is the registry's serial-port device map; the test's own key stands in.
+TEST(SerialPortInfo, DefaultSourceIsThePortMap) {
+    TCommSerialPortInfo info;
+    {
+        commtest::VirtualPorts ports;
+        ports.add(11, "\\\\.\\COM11");
+        ports.add(3, "\\\\.\\COM3");
+        info.Refresh();
+    }
+    EXPECT_EQ(info.PortList(), (Names{"COM3", "COM11"}));
+    EXPECT_TRUE(info.FromSystem());
+}
+#else
 TEST(SerialPortInfo, DefaultSourceIsThePortMap) {
     namespace fs = std::filesystem;
     using KestrinComm32::platform::PortMap;
@@ -136,3 +153,4 @@ TEST(SerialPortInfo, DefaultSourceIsThePortMap) {
     EXPECT_EQ(info.PortList(), (Names{"COM3", "COM11"}));
     EXPECT_TRUE(info.FromSystem());
 }
+#endif

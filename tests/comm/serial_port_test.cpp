@@ -1,18 +1,27 @@
-// The POSIX serial layer on real pseudo-terminals.
+// The platform's serial layer on real pseudo-terminals (on Windows: COM ports of the Wine
+// prefix that are pty slaves of the Linux-side hub). What the layer sets is read back from the
+// device: with termios on POSIX, through the hub's view of the pty on Windows.
 #include "comm/platform/serial_port.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include "comm/platform/win32_api.h"
+#else
+#include <fcntl.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <thread>
 
 #include "comm/Comm32.h"
+#ifndef _WIN32
 #include "comm/platform/posix_termios.h"
 #include "comm/platform/termios2_rate.h"
+#endif
+#include "support/line_view.h"
 #include "support/pty_pair.h"
 
 using namespace KestrinComm32;
@@ -27,6 +36,7 @@ std::unique_ptr<SerialPort> openOrFail(const std::string& path) {
     return std::move(r.port);
 }
 
+#ifndef _WIN32
 termios attributes(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     termios t{};
@@ -34,15 +44,19 @@ termios attributes(const std::string& path) {
     ::close(fd);
     return t;
 }
+#endif
 
 }  // namespace
 
+#ifndef _WIN32
 TEST(SerialPort, OpenFailsForMissingDevicesAndNonTerminals) {
     EXPECT_EQ(openSerialPort("/nonexistent/ttyX").error, ENOENT);
     OpenResult r = openSerialPort("/dev/null");
     EXPECT_FALSE(r.port);
     EXPECT_EQ(r.error, ENOTTY);
 }
+
+#endif
 
 TEST(SerialPort, OpenIsExclusive) {
     PtyPair pty;
@@ -52,6 +66,7 @@ TEST(SerialPort, OpenIsExclusive) {
     EXPECT_TRUE(openSerialPort(pty.slavePath()).port);  // free again after close
 }
 
+#ifndef _WIN32
 TEST(SerialPort, OpenFailsWhileAnotherDescriptorHoldsTheLock) {
     PtyPair pty;
     const int holder = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -145,6 +160,104 @@ TEST(SerialPort, SetsFlowControl) {
     EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
 }
+
+#else
+// Windows: a missing port and a device that is no serial port.
+TEST(SerialPort, OpenFailsForMissingPortsAndOtherDevices) {
+    EXPECT_EQ(openSerialPort("\\\\.\\COM250").error, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(openSerialPort("\\\\.\\NUL").port);
+}
+
+// A second opener, in this process or another, is refused as Windows refuses a held port.
+TEST(SerialPort, SecondOpenerIsRefusedWithAccessDenied) {
+    PtyPair pty;
+    auto first = openOrFail(pty.slavePath());
+    const OpenResult second = openSerialPort(pty.slavePath());
+    EXPECT_FALSE(second.port);
+    EXPECT_EQ(second.error, ERROR_ACCESS_DENIED);
+}
+
+// Every rate of the component's rate list reaches the device, or is refused where Wine could
+// not set it (instead of leaving the old rate on the line).
+TEST(SerialPort, AppliesEveryRateExactly) {
+    PtyPair pty;
+    auto port = openOrFail(pty.slavePath());
+    for (std::uint32_t rate : {110u, 300u, 600u, 1200u, 2400u, 4800u, 9600u, 14400u, 19200u, 38400u,
+                               56000u, 57600u, 115200u, 128000u, 256000u}) {
+        LineSettings s;
+        s.baudRate = rate;
+        if (commtest::wineRefusesRate(rate)) {
+            EXPECT_FALSE(port->applySettings(s)) << rate;
+            continue;
+        }
+        ASSERT_TRUE(port->applySettings(s)) << rate;
+        commtest::LineView line;
+        ASSERT_TRUE(commtest::readLine(pty.master(), line));
+        EXPECT_EQ(line.outputRate, rate);
+        EXPECT_EQ(line.inputRate, rate);
+    }
+}
+
+struct FrameCase {
+    int dataBits;
+    Parity parity;
+    int stopBits;
+    bool odd, stick, twoStops;  // what a pty keeps of the frame
+};
+
+class SerialPortFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(SerialPortFrame, SetsParityAndStopBits) {
+    const FrameCase& c = GetParam();
+    PtyPair pty;
+    auto port = openOrFail(pty.slavePath());
+    LineSettings s;
+    s.dataBits = c.dataBits;
+    s.parity = c.parity;
+    s.stopBits = c.stopBits;
+    // Twice: a pty drops the parity enable, and the second setting starts from that state.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(port->applySettings(s)) << round;
+        commtest::LineView line;
+        ASSERT_TRUE(commtest::readLine(pty.master(), line));
+        EXPECT_EQ(line.parityOdd, c.odd);
+        EXPECT_EQ(line.parityStick, c.stick);
+        EXPECT_EQ(line.twoStopBits, c.twoStops);
+        EXPECT_TRUE(line.raw);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SerialPortFrame,
+                         ::testing::Values(FrameCase{8, Parity::None, 1, false, false, false},
+                                           FrameCase{7, Parity::Even, 1, false, false, false},
+                                           FrameCase{7, Parity::Odd, 2, true, false, true},
+                                           FrameCase{8, Parity::Mark, 1, true, true, false},
+                                           FrameCase{8, Parity::Space, 1, false, true, false},
+                                           // 5 bits with "2" stop bits: 1.5 on the line
+                                           FrameCase{5, Parity::None, 2, false, false, true},
+                                           FrameCase{6, Parity::None, 1, false, false, false}));
+
+TEST(SerialPort, SetsFlowControl) {
+    PtyPair pty;
+    auto port = openOrFail(pty.slavePath());
+    LineSettings s;
+    s.rtsCts = true;
+    s.xonXoffOut = true;
+    s.xonXoffIn = true;
+    ASSERT_TRUE(port->applySettings(s));
+    commtest::LineView line;
+    ASSERT_TRUE(commtest::readLine(pty.master(), line));
+    EXPECT_TRUE(line.rtsCts);
+    EXPECT_TRUE(line.xonXoffOut);
+    EXPECT_TRUE(line.xonXoffIn);
+
+    ASSERT_TRUE(port->applySettings(LineSettings{}));
+    ASSERT_TRUE(commtest::readLine(pty.master(), line));
+    EXPECT_FALSE(line.rtsCts);
+    EXPECT_FALSE(line.xonXoffOut);
+    EXPECT_FALSE(line.xonXoffIn);
+}
+#endif
 
 TEST(SerialPort, RejectsImpossibleFrames) {
     PtyPair pty;

@@ -1,8 +1,12 @@
 // Modem lines a test controls, for devices (pseudo-terminals) that have none.
 #pragma once
 
+#ifdef _WIN32
+#include "comm/platform/win32_api.h"
+#else
 #include <sys/eventfd.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +15,28 @@
 
 namespace commtest {
 
+#ifdef _WIN32
+// A manual-reset event tells the reader of a change; acknowledge() resets it.
+class FakeModemLines : public KestrinComm32::platform::ModemStatusSource {
+public:
+    explicit FakeModemLines(std::uint32_t status = 0)
+        : status_(status), event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~FakeModemLines() override { ::CloseHandle(event_); }
+
+    // Changes the lines and tells the waiting reader.
+    void set(std::uint32_t status) {
+        status_.store(status);
+        ::SetEvent(event_);
+    }
+    std::optional<std::uint32_t> read() override { return status_.load(); }
+    KestrinComm32::platform::NativeWaitable changeEvent() const override { return event_; }
+    void acknowledge() override { ::ResetEvent(event_); }
+
+private:
+    std::atomic<std::uint32_t> status_;
+    HANDLE event_;
+};
+#else
 class FakeModemLines : public KestrinComm32::platform::ModemStatusSource {
 public:
     explicit FakeModemLines(std::uint32_t status = 0)
@@ -34,5 +60,6 @@ private:
     std::atomic<std::uint32_t> status_;
     int fd_;
 };
+#endif
 
 }  // namespace commtest

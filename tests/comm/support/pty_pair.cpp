@@ -128,4 +128,12 @@ double threadCpuMs(int tid) {
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+bool wineRefusesRate(std::uint32_t) {
+    return false;
+}
+
+bool wineChecksEveryParity() {
+    return false;
+}
+
 }  // namespace commtest

@@ -1,5 +1,9 @@
 // Test helpers: a pseudo-terminal pair whose slave side plays the serial device, and a
 // temporary ports folder where COM<n> symlinks point at such slaves.
+//
+// On Windows (under Wine) the pair is made by the Linux-side hub and its slave is a COM port:
+// slavePath() is "\\.\COM<n>" and master() the hub's number for the pair; the ports folder
+// is a registry key of the test's own (pty_pair_win32.cpp).
 #pragma once
 
 #include <cstdint>
@@ -59,6 +63,12 @@ private:
     KestrinComm32::platform::PortMapRoots saved_;
 };
 
+// Wine's serial layer on Linux, where the Windows build's tests run: it sets only the rates
+// termios has constants for (others are refused by the Win32 layer, which checks what the
+// device holds), and it checks parity on input whenever parity is on. Both false elsewhere.
+bool wineRefusesRate(std::uint32_t rate);
+bool wineChecksEveryParity();
+
 // Polls `condition` every millisecond until it holds or timeoutMs passes; returns its value.
 template <class Fn>
 bool eventually(Fn condition, int timeoutMs = 5000);
@@ -67,6 +77,17 @@ bool eventually(Fn condition, int timeoutMs = 5000);
 double threadCpuMs(int tid);
 
 }  // namespace commtest
+
+#ifdef _WIN32
+#include <cstdlib>
+// The environment calls the tests use, on the C runtime's _putenv_s.
+inline int setenv(const char* name, const char* value, int) {
+    return _putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+    return _putenv_s(name, "");
+}
+#endif
 
 #include <chrono>
 #include <thread>

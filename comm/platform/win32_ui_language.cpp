@@ -1,0 +1,21 @@
+// The language of the serial library's own texts, from the user's Windows UI language.
+#include "comm/platform/win32_api.h"
+
+#include "comm/platform/ui_language.h"
+
+namespace KestrinComm32::platform {
+
+UiLanguage systemUiLanguage() {
+    const LANGID lang = ::GetUserDefaultUILanguage();
+    if (PRIMARYLANGID(lang) != LANG_CHINESE) return UiLanguage::English;
+    // zh-CN and zh-SG write simplified characters; zh-TW, zh-HK and zh-MO traditional ones.
+    switch (SUBLANGID(lang)) {
+        case SUBLANG_CHINESE_SIMPLIFIED:
+        case SUBLANG_CHINESE_SINGAPORE:
+            return UiLanguage::SimplifiedChinese;
+        default:
+            return UiLanguage::TraditionalChinese;
+    }
+}
+
+}  // namespace KestrinComm32::platform
