@@ -169,6 +169,10 @@ DefaultDifferences compareWithDefaults(const ChannelTexts& texts, Band band) {
 std::string differenceMessage(const std::vector<int>& channels, bool transmit) {
     std::string list;
     for (const int k : channels) list += std::to_string(k) + ", ";
+    // The source text keeps the receiver tool's trailing separator; a translation reads
+    // without it.
+    if (textLanguage() != TextLanguage::SimplifiedChinese && list.size() >= 2)
+        list.resize(list.size() - 2);
     return formatText(transmit ? trText("ops", "请注意：频道 %1 发射频率非默认值！")
                                : trText("ops", "请注意：频道 %1 接收频率非默认值！"),
                       {list});

@@ -249,7 +249,7 @@ Click &quot;Refresh list&quot; later to see the result.</translation>
     </message>
     <message>
         <source>升级中，不要关闭接收机和本软件，请稍候！</source>
-        <translation>Upgrading: do not switch off or close, please wait!</translation>
+        <translation>Upgrading: do not switch off the receiver or close this program!</translation>
     </message>
     <message>
         <source>升级过程中发生错误，请关闭接收机后重新升级！</source>
@@ -373,7 +373,7 @@ Check that the receiver is connected correctly!</translation>
     </message>
     <message>
         <source>源列表名称超过长度(最多30字节)！</source>
-        <translation>Source table name too long (at most 30 bytes)!</translation>
+        <translation>Mount point too long (at most 30 bytes)!</translation>
     </message>
     <message>
         <source>服务器网址超过长度(最多40字节)！</source>

@@ -145,7 +145,7 @@
     </message>
     <message>
         <source>已经刷新目录！</source>
-        <translation>已經刷新目錄！</translation>
+        <translation>已經更新目錄！</translation>
     </message>
     <message>
         <source>没有记录文件！</source>
@@ -193,7 +193,7 @@
         <source>接收机在40秒内没有确认格式化，格式化可能仍在进行。<byte value="xd"/>
 请稍后点击“刷新目录”查看结果。</source>
         <translation>接收機在40秒內沒有確認格式化，格式化可能仍在進行。<byte value="xd"/>
-請稍後點擊「刷新目錄」查看結果。</translation>
+請稍後點擊「更新目錄」查看結果。</translation>
     </message>
     <message>
         <source>不能输入非数字字符！</source>

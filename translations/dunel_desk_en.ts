@@ -327,7 +327,7 @@ Close anyway?</translation>
     </message>
     <message>
         <source>请先打开对应串口！</source>
-        <translation>Please open the port first!</translation>
+        <translation>Please open the receiver&apos;s port first!</translation>
     </message>
     <message>
         <source>Dunel固件文件(*.098.kxb)|*.098.kxb|Ardel固件文件(*.088.kxb)|*.088.kxb|所有文件(*.*)|*.*</source>

@@ -163,7 +163,7 @@ const Alternate kAlternates[] = {
 };
 
 // Captions the window sets and features compare with their own translation of the same text
-// (the open button, the signal test, the monitor's pause and the diagnostics page's tab).
+// (the open button, the signal test and the monitor's pause).
 struct ComparedCaption {
     const char* source;
     QStringList contexts;
@@ -171,8 +171,7 @@ struct ComparedCaption {
 const ComparedCaption kComparedCaptions[] = {
     {"打开串口", {"ConnectionFeature"}},
     {"测试GPRS信号强度", {"DiagnosticsFeature"}},
-    {"暂停显示", {"DiagnosticsFeature", "ReceiveHandler"}},
-    {"其它设置", {"DiagnosticsFeature"}},
+    {"暂停显示", {"DiagnosticsFeature"}},
 };
 
 }  // namespace

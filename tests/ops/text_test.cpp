@@ -158,6 +158,9 @@ TEST(Text, EnglishLeavesNoChineseInAComposedMessage) {
               "program first, then open the port.");
     EXPECT_EQ(entryTimeText(entryAt(0x3AEF, 0x48A0)), "2009-07-15 09:05");
     EXPECT_EQ(identityLabelText("机号：D0042"), "S/N: D0042");
+    // The source's trailing separator after the channel list is not carried over.
+    EXPECT_EQ(differenceMessage({0, 4}, true),
+              "Note: channels 0, 4 have a non-default Tx frequency!");
 }
 
 TEST(Text, TraditionalChineseDiffersFromTheSimplifiedSource) {
