@@ -286,7 +286,7 @@ private:
     bool rxPending_ = false;
     bool rxHeld_ = false;
     std::uint8_t rxByte_ = 0;
-    int emptyProbes_ = 0;  // probes that ended without a byte or error, in a row
+    int emptyProbes_ = 0;  // probes that ended at once without a byte or error, in a row
 
     // One write in flight at a time, from a buffer of its own.
     std::mutex txLock_;
@@ -511,6 +511,8 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
             } else if (rxPending_) {
                 rxIndex = static_cast<int>(count);
                 handles[count++] = rx_.event();
+            } else {
+                shorten(0);  // ended at once without a byte: probe again on the next pass
             }
         }
 
@@ -592,11 +594,11 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
                     if (rxHeld_) return {LineEvent::Kind::Events, EV_RXCHAR};
                     return {isGoneError(error) ? LineEvent::Kind::Gone : LineEvent::Kind::Failed,
                             0};
-                } else if (!rxHeld_) {
-                    ++emptyProbes_;
-                } else {
+                } else if (rxHeld_) {
                     unexplainedEnds_ = 0;
                 }
+                // A probe that waited and ended without a byte ran into its time-out (weeks):
+                // the next pass starts another.
             }
         } else if (index == modemIndex) {
             modem_->acknowledge();
