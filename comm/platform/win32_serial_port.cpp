@@ -6,9 +6,13 @@
 // and handed out first by the next read(). Wine completes WaitCommEvent on a pseudo-terminal at
 // once with an empty mask (STATUS_CANCELLED, as it cannot count the line's interrupts there), so
 // a wait built on it would either spin or never see a byte; the read works the same on Windows
-// and under Wine. WaitCommEvent still watches the modem lines and line errors of a device that
-// has modem lines; a wait that completes with an empty mask the mask was not changed for is a
-// spurious wake and is waited again, and when such wakes repeat the lines are polled instead.
+// and under Wine. (Wine also ignores the "return on the first byte" meaning of those
+// COMMTIMEOUTS for a longer read: so the probe asks for one byte, and read() for exactly what
+// ClearCommError counts.) WaitCommEvent still watches the modem lines of a device that has
+// them; a wait that completes with an empty mask the mask was not changed for is a spurious
+// wake and is waited again, and when such wakes repeat the lines are polled instead. A written
+// block is the system's once WriteFile took it; transmitter-empty follows its completion and an
+// empty output queue.
 //
 // Windows enforces the exclusive open (share mode 0); Wine does not for devices, so the open
 // also takes a named mutex per device, which a second opener of this library finds taken.
@@ -17,8 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
