@@ -6,9 +6,13 @@
 // and handed out first by the next read(). Wine completes WaitCommEvent on a pseudo-terminal at
 // once with an empty mask (STATUS_CANCELLED, as it cannot count the line's interrupts there), so
 // a wait built on it would either spin or never see a byte; the read works the same on Windows
-// and under Wine. WaitCommEvent still watches the modem lines and line errors of a device that
-// has modem lines; a wait that completes with an empty mask the mask was not changed for is a
-// spurious wake and is waited again, and when such wakes repeat the lines are polled instead.
+// and under Wine. (Wine also ignores the "return on the first byte" meaning of those
+// COMMTIMEOUTS for a longer read: so the probe asks for one byte, and read() for exactly what
+// ClearCommError counts.) WaitCommEvent still watches the modem lines of a device that has
+// them; a wait that completes with an empty mask the mask was not changed for is a spurious
+// wake and is waited again, and when such wakes repeat the lines are polled instead. A written
+// block is the system's once WriteFile took it; transmitter-empty follows its completion and an
+// empty output queue.
 //
 // Windows enforces the exclusive open (share mode 0); Wine does not for devices, so the open
 // also takes a named mutex per device, which a second opener of this library finds taken.
@@ -17,8 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -286,7 +288,7 @@ private:
     bool rxPending_ = false;
     bool rxHeld_ = false;
     std::uint8_t rxByte_ = 0;
-    int emptyProbes_ = 0;  // probes that ended without a byte or error, in a row
+    int emptyProbes_ = 0;  // probes that ended at once without a byte or error, in a row
 
     // One write in flight at a time, from a buffer of its own.
     std::mutex txLock_;
@@ -511,6 +513,8 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
             } else if (rxPending_) {
                 rxIndex = static_cast<int>(count);
                 handles[count++] = rx_.event();
+            } else {
+                shorten(0);  // ended at once without a byte: probe again on the next pass
             }
         }
 
@@ -592,11 +596,11 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
                     if (rxHeld_) return {LineEvent::Kind::Events, EV_RXCHAR};
                     return {isGoneError(error) ? LineEvent::Kind::Gone : LineEvent::Kind::Failed,
                             0};
-                } else if (!rxHeld_) {
-                    ++emptyProbes_;
-                } else {
+                } else if (rxHeld_) {
                     unexplainedEnds_ = 0;
                 }
+                // A probe that waited and ended without a byte ran into its time-out (weeks):
+                // the next pass starts another.
             }
         } else if (index == modemIndex) {
             modem_->acknowledge();
