@@ -24,8 +24,15 @@ std::string encodeChar(char32_t c) {
     const wchar_t in[1] = {static_cast<wchar_t>(c)};
     char out[8];
     BOOL usedDefault = FALSE;
-    const int n = ::WideCharToMultiByte(kCodePage, 0, in, 1, out, sizeof out, nullptr, &usedDefault);
+    // WC_NO_BEST_FIT_CHARS: a character the table lacks fails instead of becoming a look-alike
+    // ("À" -> "A"), which would change what the user typed without a word.
+    const int n = ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, in, 1, out, sizeof out,
+                                        nullptr, &usedDefault);
     if (n <= 0 || usedDefault) return {};
+    // Some tables map best fits regardless: only a code that reads back as the character counts.
+    wchar_t back[4];
+    const int m = ::MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, out, n, back, 4);
+    if (m != 1 || back[0] != in[0]) return {};
     return std::string(out, static_cast<std::size_t>(n));
 }
 

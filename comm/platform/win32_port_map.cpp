@@ -98,8 +98,9 @@ std::optional<std::vector<PortEntry>> PortMap::list() const {
         DWORD type = 0;
         const LSTATUS rc = ::RegEnumValueW(key, index, name, &nameLength, nullptr, &type,
                                            reinterpret_cast<BYTE*>(data), &dataBytes);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS || type != REG_SZ) continue;
+        if (rc == ERROR_MORE_DATA) continue;  // a name or value too long for a port: not one
+        if (rc != ERROR_SUCCESS) break;       // the end, or a key that went away meanwhile
+        if (type != REG_SZ) continue;
         std::size_t chars = dataBytes / sizeof(wchar_t);
         while (chars > 0 && data[chars - 1] == L'\0') --chars;
         const std::string portName = narrow(data, static_cast<int>(chars));

@@ -349,13 +349,15 @@ bool Win32SerialPort::applySettings(const LineSettings& s) {
         // without parity only: the kernel drops the parity enable, and Wine's next change of
         // the parity from that state fails (EINVAL). Under Wine the layer goes through a frame
         // without parity and takes what a pty can hold, as the POSIX layer does for a pty; on
-        // Windows a refused frame stays refused.
-        if (!runsUnderWine()) return false;
+        // Windows, and for a real device under Wine (one whose modem lines can be read), a
+        // refused frame stays refused.
+        DWORD lines = 0;
+        if (!runsUnderWine() || ::GetCommModemStatus(h_, &lines)) return false;
         DCB plain = dcb;
         plain.ByteSize = 8;
         plain.Parity = NOPARITY;
         plain.fParity = FALSE;
-        ::SetCommState(h_, &plain);
+        if (!::SetCommState(h_, &plain)) return false;
         dcb.ByteSize = 8;
         dcb.fParity = FALSE;
         if (!::SetCommState(h_, &dcb)) return false;
@@ -539,8 +541,10 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
                         ++spuriousWakes_ >= kSpuriousWakesBeforePolling)
                         pollModem_ = true;
                     shorten(0);
-                } else if (::GetLastError() == ERROR_IO_PENDING) {
+                } else if (const DWORD error = ::GetLastError(); error == ERROR_IO_PENDING) {
                     commWaitPending_ = true;
+                } else if (isGoneError(error)) {
+                    return {LineEvent::Kind::Gone, 0};
                 } else {
                     pollModem_ = true;  // no event wait on this device: poll its lines
                     shorten(kModemPollMs);
@@ -608,6 +612,7 @@ LineEvent Win32SerialPort::waitEvent(const Event& stop) {
             DWORD n = 0;
             const bool ok = ::GetOverlappedResult(h_, &commWait_.ov, &n, FALSE) != 0;
             commWaitPending_ = false;
+            if (!ok && isGoneError(::GetLastError())) return {LineEvent::Kind::Gone, 0};
             const int happened = ok ? static_cast<int>(commWaitEvents_) & kCommWaitEvents : 0;
             if (maskGeneration_.load() != generation) return {LineEvent::Kind::Released, 0};
             if (happened == 0) {

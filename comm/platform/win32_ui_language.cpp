@@ -8,8 +8,9 @@ namespace KestrinComm32::platform {
 UiLanguage systemUiLanguage() {
     const LANGID lang = ::GetUserDefaultUILanguage();
     if (PRIMARYLANGID(lang) != LANG_CHINESE) return UiLanguage::English;
-    // zh-CN and zh-SG write simplified characters; zh-TW, zh-HK and zh-MO traditional ones.
+    // zh-CN, zh-SG and zh-Hans write simplified characters; zh-TW, zh-HK and zh-MO traditional ones.
     switch (SUBLANGID(lang)) {
+        case SUBLANG_NEUTRAL:  // zh-Hans, the neutral Chinese of the simplified script
         case SUBLANG_CHINESE_SIMPLIFIED:
         case SUBLANG_CHINESE_SINGAPORE:
             return UiLanguage::SimplifiedChinese;

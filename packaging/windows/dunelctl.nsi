@@ -25,6 +25,8 @@ Target amd64-unicode
 !define PRODUCT "Dunel Desk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\DunelDesk.dunelctl"
 !define ENVIRONMENT_KEY "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+; The longest PATH this script handles whole: NSIS cuts strings at NSIS_MAX_STRLEN - 1.
+!define /math PATH_ROOM ${NSIS_MAX_STRLEN} - 2
 
 Name "${PRODUCT} dunelctl ${VERSION}"
 OutFile "${OUTFILE}"
@@ -96,12 +98,42 @@ Function PathHasEntry
   Push $Result
 FunctionEnd
 
-Function AddToPath
+; Sets $PathValue to the machine's PATH and $Result to 1; $Result 0 when it cannot be read
+; whole (missing, of another type, or as long as NSIS's strings, when it may have been cut):
+; writing such a value back would cut or wipe the user's PATH, so it is then left alone.
+!macro READ_MACHINE_PATH un
+Function ${un}ReadMachinePath
+  StrCpy $Result 0
+  ClearErrors
   ReadRegStr $PathValue HKLM "${ENVIRONMENT_KEY}" "Path"
+  IfErrors read_failed
+  StrLen $0 $PathValue
+  IntCmp $0 ${PATH_ROOM} read_failed 0 read_failed
+  StrCpy $Result 1
+  Return
+  read_failed:
+    MessageBox MB_ICONEXCLAMATION "The machine's PATH cannot be read whole; it is left as it is." /SD IDOK
+FunctionEnd
+!macroend
+!insertmacro READ_MACHINE_PATH ""
+!insertmacro READ_MACHINE_PATH "un."
+
+Function AddToPath
+  Call ReadMachinePath
+  StrCmp $Result 1 0 add_done
   Push $INSTDIR
   Call PathHasEntry
   Pop $0
   StrCmp $0 1 add_done
+  ; The value with the install folder after it must fit NSIS's strings, or it would be cut.
+  StrLen $0 $PathValue
+  StrLen $1 $INSTDIR
+  IntOp $0 $0 + $1
+  IntCmp $0 ${PATH_ROOM} add_too_long add_fits add_too_long
+  add_too_long:
+    MessageBox MB_ICONEXCLAMATION "The PATH is too long to add $INSTDIR to it safely; it is left as it is. Add the folder by hand to run dunelctl by its name." /SD IDOK
+    Goto add_done
+  add_fits:
   StrCmp $PathValue "" 0 +3
     StrCpy $PathValue $INSTDIR
     Goto add_write
@@ -119,7 +151,8 @@ FunctionEnd
 
 ; Writes the Path again without any entry that is the install folder.
 Function un.RemoveFromPath
-  ReadRegStr $PathValue HKLM "${ENVIRONMENT_KEY}" "Path"
+  Call un.ReadMachinePath
+  StrCmp $Result 1 0 remove_done
   StrCpy $Rest $PathValue
   StrCpy $1 ""
   remove_loop:

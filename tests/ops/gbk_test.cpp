@@ -62,6 +62,8 @@ TEST(Gbk, Encode) {
         {"digit and Chinese character", "5中", "5\xD6\xD0"},
         {"euro sign", "\u20AC", "\x80"},
         {"outside GBK: substitute", "a\u0E01b", "a?b"},
+        // Windows' conversion would write a look-alike ('A', 'a') unless told not to.
+        {"no look-alike for a letter GBK lacks", "\u00C0\u0101\u0100", "?\xA8\xA1?"},
         {"outside the BMP: one substitute", "a\U0001F600b", "a?b"},
         {"U+FFFD has no code", kBad, "?"},
         {"a byte that is not UTF-8",

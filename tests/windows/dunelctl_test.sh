@@ -33,7 +33,7 @@ check() {  # check NAME EXPECTED_RC PATTERN -- dunelctl arguments
     local label=$1 want_rc=$2 pattern=$3
     shift 4
     local rc=0
-    wine_run "$dunelctl" --port COM7 "$@" >"$work/out" 2>"$work/err" </dev/null || rc=$?
+    wine_run "$dunelctl" --lang zh_CN --port COM7 "$@" >"$work/out" 2>"$work/err" </dev/null || rc=$?
     if [ "$rc" -ne "$want_rc" ] || ! grep -Eq -- "$pattern" "$work/out"; then
         echo "FAIL $label: exit $rc (want $want_rc), output:" >&2
         sed 's/^/  | /' "$work/out" "$work/err" >&2
@@ -63,24 +63,25 @@ fi
 # own mark of a held port across processes.
 busy=no
 for _ in $(seq 5); do
-    wine_run "$dunelctl" --port COM7 monitor --duration 6 >/dev/null 2>&1 </dev/null &
+    wine_run "$dunelctl" --lang zh_CN --port COM7 monitor --duration 6 >"$work/holder" 2>&1 </dev/null &
     holder=$!
     sleep 2  # until the holder has the port (a slow start is tried again)
     rc=0
-    wine_run "$dunelctl" --port COM7 info >"$work/out" 2>"$work/err" </dev/null || rc=$?
+    wine_run "$dunelctl" --lang zh_CN --port COM7 info >"$work/out" 2>"$work/err" </dev/null || rc=$?
     wait "$holder" || true
     if [ "$rc" -eq 3 ] && grep -q "正被其他程序占用" "$work/out" "$work/err"; then busy=yes; break; fi
 done
 if [ "$busy" = yes ]; then
     echo "ok   port held by another dunelctl: exit 3 with the busy advice"
 else
-    echo "FAIL port held by another dunelctl: exit $rc" >&2; sed 's/^/  | /' "$work/out" "$work/err" >&2
+    echo "FAIL port held by another dunelctl: exit $rc" >&2
+    sed 's/^/  | /' "$work/out" "$work/err" "$work/holder" >&2
     failures=$((failures + 1))
 fi
 
 # A port nobody serves: the open fails with the open-failure exit code and the driver's text.
 rc=0
-wine_run "$dunelctl" --port COM42 info >"$work/out" 2>"$work/err" </dev/null || rc=$?
+wine_run "$dunelctl" --lang zh_CN --port COM42 info >"$work/out" 2>"$work/err" </dev/null || rc=$?
 if [ "$rc" -ne 0 ] && grep -q "打开串口时发生错误" "$work/out" "$work/err"; then
     echo "ok   missing port: exit $rc with the open-failure text"
 else

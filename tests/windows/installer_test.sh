@@ -48,5 +48,18 @@ machine_path | grep -qi 'Dunel Desk' && fail "PATH still names the folder: $(mac
 wine_run reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstall key is still there" \
     || ok "the uninstall key is gone"
 
+# A PATH as long as the installer's strings cannot be read whole: it stays exactly as it was.
+long="C:\\windows\\system32;C:\\windows$(printf ';C:\\Tools\\%04d' $(seq 1 120))"
+wine_run reg add "$env_key" /v Path /t REG_EXPAND_SZ /d "$long" /f >/dev/null 2>&1
+long_before=$(machine_path)
+wine_run "$setup" /S
+wineserver -w
+[ "$(machine_path)" = "$long_before" ] && ok "a PATH too long to handle is left as it was" \
+    || fail "a long PATH changed: $(machine_path | head -c 300)..."
+wine_run "C:\\Program Files\\Dunel Desk\\uninstall.exe" /S
+wineserver -w
+[ "$(machine_path)" = "$long_before" ] && ok "the uninstaller leaves the long PATH as it was" \
+    || fail "the uninstaller changed a long PATH"
+
 [ "$failures" -eq 0 ] || { echo "$failures installer check(s) failed under Wine" >&2; exit 1; }
 echo "the installer installs and uninstalls cleanly under Wine"
