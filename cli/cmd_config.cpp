@@ -83,7 +83,8 @@ bool writeWhole(const std::string& file, const std::string& text, std::string& e
     // rename() on Windows refuses an existing target; this replaces it in one step.
     if (!::MoveFileExA(temp.c_str(), file.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = "cannot replace " + file + " (Windows error " + std::to_string(::GetLastError()) + ")";
+        error =
+            "cannot replace " + file + " (Windows error " + std::to_string(::GetLastError()) + ")";
 #else
     if (std::rename(temp.c_str(), file.c_str()) != 0) {
         error = std::strerror(errno);

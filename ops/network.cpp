@@ -1,6 +1,5 @@
 #include "ops/network.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdio>

@@ -34,9 +34,13 @@ public:
     void reset();
     bool isSet() const;
 #ifdef _WIN32
-    NativeWaitable handle() const { return fd_; }
+    NativeWaitable handle() const {
+        return fd_;
+    }
 #else
-    int fd() const { return fd_; }
+    int fd() const {
+        return fd_;
+    }
 #endif
 
 private:
@@ -78,11 +82,15 @@ public:
 #ifdef _WIN32
     // An event that is signalled when the lines may have changed, or null when changes must be
     // found by polling read(); acknowledge() consumes one signal.
-    virtual NativeWaitable changeEvent() const { return nullptr; }
+    virtual NativeWaitable changeEvent() const {
+        return nullptr;
+    }
 #else
     // A pollable descriptor that becomes readable when the lines may have changed, or -1 when
     // changes must be found by polling read(); acknowledge() consumes one readiness.
-    virtual int changeFd() const { return -1; }
+    virtual int changeFd() const {
+        return -1;
+    }
 #endif
     virtual void acknowledge() {}
 };

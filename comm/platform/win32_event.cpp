@@ -1,7 +1,6 @@
 // Manual-reset events on CreateEvent, and waits on one or two of them.
-#include "comm/platform/win32_api.h"
-
 #include "comm/platform/serial_port.h"
+#include "comm/platform/win32_api.h"
 
 namespace KestrinComm32::platform {
 
@@ -30,8 +29,8 @@ bool Event::isSet() const {
 WaitResult waitAny(const Event& a, const Event& b, int timeoutMs) {
     // When both are signalled WaitForMultipleObjects reports the lowest index: `a` wins.
     const HANDLE handles[2] = {a.handle(), b.handle()};
-    const DWORD rc = ::WaitForMultipleObjects(2, handles, FALSE,
-                                              timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+    const DWORD rc = ::WaitForMultipleObjects(
+        2, handles, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
     if (rc == WAIT_OBJECT_0) return WaitResult::First;
     if (rc == WAIT_OBJECT_0 + 1) return WaitResult::Second;
     if (rc == WAIT_TIMEOUT) return WaitResult::Timeout;

@@ -1,9 +1,8 @@
 // Why a COM port cannot be opened, on Windows: the open's own error says it (a port held by
 // another program fails with access denied; Windows does not tell which program holds it), or
 // the mark an open port of this library leaves.
-#include "comm/platform/win32_api.h"
-
 #include "comm/platform/port_access.h"
+#include "comm/platform/win32_api.h"
 
 namespace KestrinComm32::platform {
 
@@ -15,7 +14,8 @@ PortAccess probePortAccess(const std::string& devicePath) {
     if (::GetUserNameA(user, &size)) access.user = user;
     // Held by this library in another program (Windows refuses the CreateFile below too; Wine
     // does not).
-    if (const HANDLE holder = ::OpenMutexW(SYNCHRONIZE, FALSE, portHolderName(devicePath).c_str())) {
+    if (const HANDLE holder =
+            ::OpenMutexW(SYNCHRONIZE, FALSE, portHolderName(devicePath).c_str())) {
         ::CloseHandle(holder);
         access.kind = PortAccess::Kind::Busy;
         access.error = ERROR_ACCESS_DENIED;

@@ -2,13 +2,12 @@
 // (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM), one value per port: the kernel device as its name and
 // "COM<n>" as its data. COM<n> opens "\\.\COM<n>". A value whose name is a Win32 device path
 // ("\\.\...") opens that path instead (tests map a port number onto another port that way).
-#include "comm/platform/win32_api.h"
-
 #include <map>
 #include <mutex>
 #include <string_view>
 
 #include "comm/platform/port_map.h"
+#include "comm/platform/win32_api.h"
 
 namespace KestrinComm32::platform {
 
@@ -47,11 +46,12 @@ std::string narrow(const wchar_t* text, int length) {
 }
 
 std::wstring widen(const std::string& text) {
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
     if (n > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                              n);
     return out;
 }
 

@@ -16,8 +16,6 @@
 //
 // Windows enforces the exclusive open (share mode 0); Wine does not for devices, so the open
 // also takes a named mutex per device, which a second opener of this library finds taken.
-#include "comm/platform/win32_api.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -26,6 +24,7 @@
 
 #include "comm/Comm32.h"
 #include "comm/platform/serial_port.h"
+#include "comm/platform/win32_api.h"
 
 namespace KestrinComm32::platform {
 
@@ -188,7 +187,9 @@ public:
         return ::EscapeCommFunction(h_, suspend ? SETXOFF : SETXON) != 0;
     }
 
-    bool setBreak(bool on) override { return (on ? ::SetCommBreak(h_) : ::ClearCommBreak(h_)) != 0; }
+    bool setBreak(bool on) override {
+        return (on ? ::SetCommBreak(h_) : ::ClearCommBreak(h_)) != 0;
+    }
 
     bool purge(bool input, bool output) override;
 
@@ -246,8 +247,10 @@ private:
         if (::ReadFile(h_, &rxByte_, 1, nullptr, &rx_.ov)) {
             DWORD n = 0;
             ::GetOverlappedResult(h_, &rx_.ov, &n, FALSE);
-            if (n == 1) rxHeld_ = true;
-            else emptyProbes_++;
+            if (n == 1)
+                rxHeld_ = true;
+            else
+                emptyProbes_++;
             return 0;
         }
         const DWORD e = ::GetLastError();
@@ -369,8 +372,8 @@ bool Win32SerialPort::applySettings(const LineSettings& s) {
     DCB held{};
     held.DCBlength = sizeof held;
     if (!::GetCommState(h_, &held)) return false;
-    const std::uint64_t off = held.BaudRate > s.baudRate ? held.BaudRate - s.baudRate
-                                                         : s.baudRate - held.BaudRate;
+    const std::uint64_t off =
+        held.BaudRate > s.baudRate ? held.BaudRate - s.baudRate : s.baudRate - held.BaudRate;
     if (off * 100 > std::uint64_t{3} * s.baudRate) return false;
 
     const int bits = 1 + s.dataBits + (s.parity != Parity::None ? 1 : 0) + s.stopBits;
@@ -665,7 +668,8 @@ OpenResult openSerialPort(const std::string& devicePath,
     if (!::SetCommTimeouts(h, &timeouts) || !::SetCommMask(h, 0)) return fail(::GetLastError());
     auto kick = Event::create();
     if (!kick) return fail(::GetLastError());
-    auto port = std::make_unique<Win32SerialPort>(h, holder, std::move(kick), std::move(modemSource));
+    auto port =
+        std::make_unique<Win32SerialPort>(h, holder, std::move(kick), std::move(modemSource));
     if (!port->ready()) return {nullptr, ERROR_NOT_ENOUGH_MEMORY};
     return {std::move(port), 0};
 }

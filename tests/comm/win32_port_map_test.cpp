@@ -64,8 +64,9 @@ TEST(Win32PortMap, ListsTheDeviceMapsComPortsInOrder) {
     ASSERT_TRUE(ports);
     std::vector<std::pair<std::string, std::string>> seen;
     for (const PortEntry& e : *ports) seen.emplace_back(e.name, e.device);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
-                        {"COM1", "\\\\.\\COM1"}, {"COM3", "\\\\.\\COM20"}, {"COM12", "\\\\.\\COM12"}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"COM1", "\\\\.\\COM1"}, {"COM3", "\\\\.\\COM20"}, {"COM12", "\\\\.\\COM12"}}));
     EXPECT_EQ((*ports)[0].description, "\\Device\\Serial0");
     EXPECT_FALSE((*ports)[0].isVirtual);
     EXPECT_TRUE((*ports)[1].isVirtual);

@@ -24,15 +24,15 @@ const Case kCases[] = {
     {"192.168.1.20", true, {192, 168, 1, 20}},
     {"255.255.255.255", true, {255, 255, 255, 255}},
     {"0.0.0.0", true, {0, 0, 0, 0}},
-    {"10.1", true, {10, 0, 0, 1}},              // a.b: b fills 24 bits
-    {"10.1.258", true, {10, 1, 1, 2}},          // a.b.c: c fills 16 bits
-    {"3232235777", true, {192, 168, 1, 1}},     // one 32-bit number
-    {"0x7f.1", true, {127, 0, 0, 1}},           // hexadecimal part
-    {"010.0.0.1", true, {8, 0, 0, 1}},          // octal part
-    {"1.2.3.4 trailing", true, {1, 2, 3, 4}},   // white space ends the address
+    {"10.1", true, {10, 0, 0, 1}},             // a.b: b fills 24 bits
+    {"10.1.258", true, {10, 1, 1, 2}},         // a.b.c: c fills 16 bits
+    {"3232235777", true, {192, 168, 1, 1}},    // one 32-bit number
+    {"0x7f.1", true, {127, 0, 0, 1}},          // hexadecimal part
+    {"010.0.0.1", true, {8, 0, 0, 1}},         // octal part
+    {"1.2.3.4 trailing", true, {1, 2, 3, 4}},  // white space ends the address
     {"1.2.3.4\t", true, {1, 2, 3, 4}},
     {"", false, {}},
-    {" 1.2.3.4", false, {}},                    // must start with a digit
+    {" 1.2.3.4", false, {}},  // must start with a digit
     {"1.2.3.4x", false, {}},
     {"1.2.3.4.5", false, {}},
     {"256.1.1.1", false, {}},
@@ -41,7 +41,7 @@ const Case kCases[] = {
     {"4294967296", false, {}},
     {"1..2", false, {}},
     {"1.2.", false, {}},
-    {"08.1.1.1", false, {}},                    // 8 is no octal digit
+    {"08.1.1.1", false, {}},  // 8 is no octal digit
     {"0x", false, {}},
     {"example.com", false, {}},
 };

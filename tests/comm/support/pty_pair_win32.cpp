@@ -32,7 +32,8 @@ public:
         std::lock_guard lock(mutex_);
         const std::string out = line + "\n";
         for (std::size_t sent = 0; sent < out.size();) {
-            const int n = ::send(socket_, out.data() + sent, static_cast<int>(out.size() - sent), 0);
+            const int n =
+                ::send(socket_, out.data() + sent, static_cast<int>(out.size() - sent), 0);
             if (n <= 0) throw std::runtime_error("pty hub: send failed");
             sent += static_cast<std::size_t>(n);
         }
@@ -57,7 +58,8 @@ private:
         WSADATA data;
         ::WSAStartup(MAKEWORD(2, 2), &data);
         const char* where = std::getenv("DUNEL_PTY_HUB");
-        if (!where) throw std::runtime_error("DUNEL_PTY_HUB is not set: run under wine_test.sh --hub");
+        if (!where)
+            throw std::runtime_error("DUNEL_PTY_HUB is not set: run under wine_test.sh --hub");
         const std::string text = where;
         const auto colon = text.rfind(':');
         sockaddr_in addr{};
@@ -69,7 +71,8 @@ private:
             ::connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
             throw std::runtime_error("pty hub: cannot connect to " + text);
         BOOL on = TRUE;
-        ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+        ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                     sizeof on);
     }
 
     std::mutex mutex_;
@@ -166,10 +169,11 @@ bool readLine(int master, LineView& view) {
 VirtualPorts::VirtualPorts() : saved_(KestrinComm32::platform::PortMap::defaultRoots()) {
     static int serial = 0;
     const std::string key = "Software\\DunelDeskTests\\SERIALCOMM-" +
-                            std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++serial);
+                            std::to_string(::GetCurrentProcessId()) + "-" +
+                            std::to_string(++serial);
     HKEY h = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                          nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &h, nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("cannot create the test port map key");
     ::RegCloseKey(h);
     dir_ = key;
@@ -195,7 +199,8 @@ void VirtualPorts::add(int number, const std::string& target) {
 }
 
 double threadCpuMs(int tid) {
-    const HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(tid));
+    const HANDLE thread =
+        ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(tid));
     if (!thread) return -1;
     FILETIME created, exited, kernel, user;
     const BOOL ok = ::GetThreadTimes(thread, &created, &exited, &kernel, &user);
@@ -219,8 +224,8 @@ bool underWine() {
 bool wineRefusesRate(std::uint32_t rate) {
     // The rates with a termios constant (B50 ... B4000000).
     static constexpr std::uint32_t kTermiosRates[] = {
-        50,     75,     110,    134,     150,     200,     300,     600,     1200,    1800,
-        2400,   4800,   9600,   19200,   38400,   57600,   115200,  230400,  460800,  500000,
+        50,     75,     110,     134,     150,     200,     300,     600,     1200,    1800,
+        2400,   4800,   9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
         576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
     if (!underWine()) return false;
     for (std::uint32_t r : kTermiosRates)
