@@ -112,7 +112,8 @@ public:
     std::optional<std::vector<PortEntry>> list() const;
 
     // The device to open for COM<number>, or nullopt when no such port exists. Always the
-    // device that list() gives for that number.
+    // device that list() gives for that number. On Windows a port the registry does not list
+    // is still opened by its name (\\.\COM<n>): the open itself says whether it exists.
     std::optional<std::string> devicePath(int number) const;
 
 #ifndef _WIN32

@@ -338,7 +338,8 @@ bool Win32SerialPort::applySettings(const LineSettings& s) {
     dcb.fDsrSensitivity = FALSE;
     dcb.fOutX = s.xonXoffOut;
     dcb.fInX = s.xonXoffIn;
-    dcb.fTXContinueOnXoff = TRUE;
+    // The driver's line record: transmission stops once XOFF was sent for a full input buffer.
+    dcb.fTXContinueOnXoff = FALSE;
     dcb.XonChar = s.xonChar;
     dcb.XoffChar = s.xoffChar;
     dcb.XonLim = 2048;
