@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "comm/Comm32.h"
+#include "comm/platform/modem_events.h"
 #include "comm/platform/serial_port.h"
 #include "comm/platform/win32_api.h"
 
@@ -476,13 +477,9 @@ bool Win32SerialPort::purge(bool input, bool output) {
 int Win32SerialPort::modemChangeEvents() {
     const std::optional<std::uint32_t> now = modemStatus();
     if (!now) return 0;
-    const std::uint32_t changed = lastModem_ ? (*now ^ *lastModem_) : 0;
+    const std::optional<std::uint32_t> before = lastModem_;
     lastModem_ = now;
-    int events = 0;
-    if (changed & MS_CTS_ON) events |= EV_CTS;
-    if (changed & MS_DSR_ON) events |= EV_DSR;
-    if (changed & MS_RLSD_ON) events |= EV_RLSD;
-    return events;
+    return before ? modemChangeEventBits(*before, *now) : 0;
 }
 
 LineEvent Win32SerialPort::waitEvent(const Event& stop) {
