@@ -13,9 +13,9 @@
 #include <cerrno>
 
 #include "comm/Comm32.h"
+#include "comm/platform/modem_events.h"
 #include "comm/platform/posix_poll.h"
 #include "comm/platform/posix_termios.h"
-#include "comm/platform/modem_events.h"
 #include "comm/platform/serial_port.h"
 #include "comm/platform/termios2_rate.h"
 
